@@ -1,0 +1,386 @@
+// Text-mode file streams and message channels over the operating system's
+// plain file calls.  Both streams are single static objects: the converter
+// opens one input and one output per run, and uses no dynamic memory.
+#include "textio.h"
+
+#include <string.h>
+
+#ifdef _WIN32
+#include <windows.h>
+typedef HANDLE OsFile;
+#define OS_NO_FILE INVALID_HANDLE_VALUE
+#else
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+typedef int OsFile;
+#define OS_NO_FILE (-1)
+#endif
+
+// ---- operating system calls -------------------------------------------------
+
+#ifdef _WIN32
+
+struct OsIdentity { DWORD volume, high, low; };
+
+static int OsIdentify(OsFile f, OsIdentity *id)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(f, &info)) return 1;
+    id->volume = info.dwVolumeSerialNumber;
+    id->high = info.nFileIndexHigh;
+    id->low = info.nFileIndexLow;
+    return 0;
+}
+
+static int OsSame(const OsIdentity *a, const OsIdentity *b)
+{
+    return a->volume == b->volume && a->high == b->high && a->low == b->low;
+}
+
+static const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+static OsFile OsOpenRegular(const char *name)
+{
+    // A directory does not open without FILE_FLAG_BACKUP_SEMANTICS; pipes,
+    // consoles and devices open but are not disk files.
+    OsFile f = CreateFileA(name, GENERIC_READ, kShareAll, NULL, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, NULL);
+    if (f == OS_NO_FILE) return f;
+    if (GetFileType(f) != FILE_TYPE_DISK) {
+        CloseHandle(f);
+        return OS_NO_FILE;
+    }
+    return f;
+}
+
+// Reads up to n bytes at offset pos; returns the count (0 at the end) or -1.
+static long OsReadAt(OsFile f, unsigned char *buf, long n, TextPos pos)
+{
+    OVERLAPPED at;
+    memset(&at, 0, sizeof at);
+    at.Offset = (DWORD)((unsigned long long)pos & 0xFFFFFFFFu);
+    at.OffsetHigh = (DWORD)((unsigned long long)pos >> 32);
+    DWORD got = 0;
+    if (!ReadFile(f, buf, (DWORD)n, &got, &at))
+        return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+    return (long)got;
+}
+
+static OsFile OsOpenOutput(const char *name, OsFile keep)
+{
+    OsFile f = CreateFileA(name, GENERIC_WRITE, kShareAll, NULL, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, NULL);
+    if (f == OS_NO_FILE) return f;
+    OsIdentity mine, theirs;
+    if (keep != OS_NO_FILE &&
+        (OsIdentify(f, &mine) || OsIdentify(keep, &theirs) || OsSame(&mine, &theirs))) {
+        CloseHandle(f);
+        return OS_NO_FILE;
+    }
+    if (GetFileType(f) == FILE_TYPE_DISK && !SetEndOfFile(f)) {
+        CloseHandle(f);
+        return OS_NO_FILE;
+    }
+    return f;
+}
+
+static long OsWrite(OsFile f, const char *buf, long n)
+{
+    DWORD put = 0;
+    if (!WriteFile(f, buf, (DWORD)n, &put, NULL)) return -1;
+    return (long)put;
+}
+
+static int OsClose(OsFile f) { return CloseHandle(f) ? 0 : 1; }
+
+static OsFile OsStdout(void) { return GetStdHandle(STD_OUTPUT_HANDLE); }
+static OsFile OsStderr(void) { return GetStdHandle(STD_ERROR_HANDLE); }
+
+#else
+
+static OsFile OsOpenRegular(const char *name)
+{
+    // O_NONBLOCK keeps the open of a FIFO from waiting for a writer.
+    OsFile f = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (f < 0) return OS_NO_FILE;
+    struct stat st;
+    if (fstat(f, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(f);
+        return OS_NO_FILE;
+    }
+    fcntl(f, F_SETFL, fcntl(f, F_GETFL) & ~O_NONBLOCK);
+    return f;
+}
+
+static long OsReadAt(OsFile f, unsigned char *buf, long n, TextPos pos)
+{
+    for (;;) {
+        ssize_t got = pread(f, buf, (size_t)n, (off_t)pos);
+        if (got >= 0) return (long)got;
+        if (errno != EINTR) return -1;
+    }
+}
+
+static OsFile OsOpenOutput(const char *name, OsFile keep)
+{
+    // Opened without truncation, so that the file is compared with the input
+    // before it is emptied; O_NONBLOCK keeps a FIFO from blocking the open.
+    OsFile f = open(name, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (f < 0) return OS_NO_FILE;
+    struct stat mine, theirs;
+    if (fstat(f, &mine) != 0 ||
+        (keep != OS_NO_FILE && (fstat(keep, &theirs) != 0 ||
+                                (mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino))) ||
+        (S_ISREG(mine.st_mode) && ftruncate(f, 0) != 0)) {
+        close(f);
+        return OS_NO_FILE;
+    }
+    fcntl(f, F_SETFL, fcntl(f, F_GETFL) & ~O_NONBLOCK);
+    return f;
+}
+
+static long OsWrite(OsFile f, const char *buf, long n)
+{
+    for (;;) {
+        ssize_t put = write(f, buf, (size_t)n);
+        if (put >= 0) return (long)put;
+        if (errno != EINTR) return -1;
+    }
+}
+
+static int OsClose(OsFile f) { return close(f) == 0 ? 0 : 1; }
+
+static OsFile OsStdout(void) { return 1; }
+static OsFile OsStderr(void) { return 2; }
+
+#endif
+
+// Writes all n bytes; returns 0 on success.
+static int OsWriteAll(OsFile f, const char *buf, long n)
+{
+    while (n > 0) {
+        long put = OsWrite(f, buf, n);
+        if (put <= 0) return 1;
+        buf += put;
+        n -= put;
+    }
+    return 0;
+}
+
+// ---- input ------------------------------------------------------------------
+
+// A window over the file.  The scan reads through it in chunks; the output
+// pass, which revisits lines in sorted order, gets the whole planned span in
+// one read when it fits, so most of its seeks cost no system call.
+static const long kWindow = 1L << 20, kChunk = 1L << 16;
+
+struct TextIn {
+    OsFile file;
+    TextPos base;   // file offset of win[0]
+    long len;       // bytes valid in win
+    long at;        // index of the next byte; may equal len
+    int eof, err;
+    TextPos plan_lo, plan_hi;
+    unsigned char win[kWindow];
+};
+
+static TextIn the_input;
+
+TextIn *TextOpenIn(const char *name)
+{
+    OsFile f = OsOpenRegular(name);
+    if (f == OS_NO_FILE) return 0;
+    TextIn *in = &the_input;
+    in->file = f;
+    in->base = 0;
+    in->len = in->at = 0;
+    in->eof = in->err = 0;
+    in->plan_lo = in->plan_hi = 0;
+    return in;
+}
+
+void TextCloseIn(TextIn *in)
+{
+    OsClose(in->file);
+    in->file = OS_NO_FILE;
+}
+
+// Loads the window so that it holds the byte at the current position.
+// Returns 0 at the end of the file or on a read error.
+static int Refill(TextIn *in)
+{
+    TextPos pos = in->base + in->at;
+    TextPos start = pos;
+    long want = kChunk;
+    if (pos >= in->plan_lo && pos < in->plan_hi) {
+        if (in->plan_hi - in->plan_lo <= kWindow) start = in->plan_lo;
+        TextPos span = in->plan_hi - start;
+        want = span > kWindow ? kWindow : span < kChunk ? kChunk : (long)span;
+    }
+    long got = 0;
+    while (got < want) {
+        long n = OsReadAt(in->file, in->win + got, want - got, start + got);
+        if (n < 0) {
+            in->err = 1;
+            break;
+        }
+        if (n == 0) break;
+        got += n;
+    }
+    in->base = start;
+    in->len = got;
+    in->at = (long)(pos - start);
+    if (in->at < in->len) return 1;
+    // Nothing there: keep the position, with an empty window.
+    in->base = pos;
+    in->len = in->at = 0;
+    return 0;
+}
+
+// The next byte that belongs to the input, or -1 at its end (the end of the
+// file, a Ctrl-Z, or a read error).  Does not consume it.
+static int Peek(TextIn *in)
+{
+    if (in->at == in->len && !Refill(in)) return -1;
+    int c = in->win[in->at];
+    return c == 26 ? -1 : c;
+}
+
+int TextGetLine(TextIn *in, char *buf, int *cut)
+{
+    int n = 0;
+    int ended = 0;
+    *cut = 0;
+    for (;;) {
+        if (in->at == in->len && !Refill(in)) {
+            ended = 1;
+            break;
+        }
+        // Take bytes straight from the window up to its end or a byte that
+        // needs a decision (CR, LF, Ctrl-Z).
+        const unsigned char *p = in->win + in->at;
+        const unsigned char *end = in->win + in->len;
+        int c = 0;
+        while (p < end && n < TEXT_READ_MAX) {
+            c = *p;
+            if (c == '\r' || c == '\n' || c == 26) break;
+            buf[n++] = (char)c;
+            p++;
+        }
+        in->at = (long)(p - in->win);
+        if (n == TEXT_READ_MAX) break;
+        if (p == end) continue;
+        if (c == 26) {
+            ended = 1;
+            break;
+        }
+        in->at++;
+        if (c == '\n') {
+            buf[n++] = '\n';
+            break;
+        }
+        // A carriage return: dropped.
+    }
+    if (n == TEXT_READ_MAX && buf[n - 1] != '\n') {
+        int c;
+        while ((c = Peek(in)) == '\r') in->at++;
+        *cut = c >= 0;
+    }
+    if (ended) in->eof = 1;
+    if (n == 0) return 0;
+    buf[n] = 0;
+    return n;
+}
+
+int TextEof(TextIn *in) { return in->eof; }
+int TextError(TextIn *in) { return in->err; }
+TextPos TextTell(TextIn *in) { return in->base + in->at; }
+
+void TextSeek(TextIn *in, TextPos pos)
+{
+    in->eof = 0;
+    if (pos >= in->base && pos <= in->base + in->len) {
+        in->at = (long)(pos - in->base);
+    } else {
+        in->base = pos;
+        in->len = in->at = 0;
+    }
+}
+
+void TextPlanSpan(TextIn *in, TextPos lo, TextPos hi)
+{
+    in->plan_lo = lo;
+    in->plan_hi = hi;
+}
+
+// ---- output -----------------------------------------------------------------
+
+static const long kOutBuffer = 1L << 16;
+
+struct TextOut {
+    OsFile file;
+    long used;
+    int err;
+    char buf[kOutBuffer];
+};
+
+static TextOut the_output;
+
+TextOut *TextOpenOut(const char *name, TextIn *keep)
+{
+    OsFile f = OsOpenOutput(name, keep ? keep->file : OS_NO_FILE);
+    if (f == OS_NO_FILE) return 0;
+    TextOut *out = &the_output;
+    out->file = f;
+    out->used = 0;
+    out->err = 0;
+    return out;
+}
+
+static void Flush(TextOut *out)
+{
+    // After a failure the rest is dropped; the failure is reported at close.
+    if (!out->err && OsWriteAll(out->file, out->buf, out->used)) out->err = 1;
+    out->used = 0;
+}
+
+void TextPut(TextOut *out, const char *text)
+{
+    for (const char *s = text; *s; s++) {
+        if (out->used > kOutBuffer - 2) Flush(out);
+        if (*s == '\n') out->buf[out->used++] = '\r';
+        out->buf[out->used++] = *s;
+    }
+}
+
+int TextCloseOut(TextOut *out)
+{
+    Flush(out);
+    if (OsClose(out->file)) out->err = 1;
+    out->file = OS_NO_FILE;
+    return out->err;
+}
+
+// ---- messages ---------------------------------------------------------------
+
+void ConsolePut(const char *text)
+{
+    OsWriteAll(OsStderr(), text, (long)strlen(text));
+}
+
+void StdoutPut(const char *text)
+{
+    char buf[512];
+    long used = 0;
+    for (const char *s = text; *s; s++) {
+        if (used > (long)sizeof buf - 2) {
+            OsWriteAll(OsStdout(), buf, used);
+            used = 0;
+        }
+        if (*s == '\n') buf[used++] = '\r';
+        buf[used++] = *s;
+    }
+    OsWriteAll(OsStdout(), buf, used);
+}

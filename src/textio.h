@@ -1,0 +1,47 @@
+// The few platform services the converter needs: a regular file read as text
+// with positions that can be restored, a file written as text, and the two
+// message channels.  Everything else in the program is portable C++.
+#ifndef TAVORIN_TEXTIO_H
+#define TAVORIN_TEXTIO_H
+
+// Most characters one line read stores; the buffer needs one more for the NUL.
+#define TEXT_READ_MAX 199
+
+typedef long long TextPos;       // a byte offset in the input file
+struct TextIn;
+struct TextOut;
+
+// Opens a regular file for reading; anything else (a directory, a pipe, a
+// device) is refused, since the converter reads its input twice by position.
+TextIn *TextOpenIn(const char *name);
+void TextCloseIn(TextIn *in);
+
+// Reads one line as text: carriage returns are dropped, Ctrl-Z ends the input,
+// and at most TEXT_READ_MAX characters up to and including a line feed are
+// stored, followed by a NUL.  Returns how many were stored; 0 leaves buf as it
+// was.  The end-of-file indicator is set when the read ran into the end of the
+// input before a line feed.  *cut is set when the line goes on past the
+// characters stored.
+int TextGetLine(TextIn *in, char *buf, int *cut);
+int TextEof(TextIn *in);
+int TextError(TextIn *in);       // a read failed: not the end of the input
+TextPos TextTell(TextIn *in);
+void TextSeek(TextIn *in, TextPos pos);   // also clears the end-of-file indicator
+
+// Tells the reader that the coming seeks fall in [lo, hi), so that it can
+// keep that span in memory and serve them without a system call.
+void TextPlanSpan(TextIn *in, TextPos lo, TextPos hi);
+
+// Opens (creating or emptying) a file to be written as text.  Refuses a file
+// that is the same file as `keep`, before anything of it is changed.
+TextOut *TextOpenOut(const char *name, TextIn *keep);
+void TextPut(TextOut *out, const char *text);   // each line feed becomes CR LF
+// Flushes and closes; returns 0 when every write, the flush and the close worked.
+int TextCloseOut(TextOut *out);
+
+// The console: standard error, unbuffered, written exactly as given.
+void ConsolePut(const char *text);
+// Standard output, written as text (a line feed becomes CR LF).
+void StdoutPut(const char *text);
+
+#endif
