@@ -1,0 +1,1 @@
+mkdir '~new.s19'

@@ -1,0 +1,1 @@
+ln input.s19 '~new.s19'

@@ -1,0 +1,1 @@
+ln -s input.s19 '~new.s19'

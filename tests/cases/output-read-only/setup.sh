@@ -1,0 +1,1 @@
+chmod a-w '~new.s19'
