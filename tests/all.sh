@@ -11,3 +11,4 @@ echo "== release build and end-to-end cases"
 cmake -S . -B build >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build -j "$jobs" --output-on-failure
+grep -h '^SKIP ' build/Testing/Temporary/LastTest.log || true
