@@ -1,14 +1,26 @@
 #!/usr/bin/env bash
 # Builds tavorin and runs every test.  Installs what the tests need from
-# Debian when it is missing (as root).
+# Debian when it is missing (as root).  FUZZ_SECONDS bounds the fuzz run.
 set -eu
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 
 bash tests/deps.sh
 
-echo "== release build and end-to-end cases"
+run_cases() {  # run_cases BUILD_DIR
+    ctest --test-dir "$1" -j "$jobs" --output-on-failure
+    grep -h '^SKIP ' "$1/Testing/Temporary/LastTest.log" || true
+}
+
+echo "== release build: end-to-end cases"
 cmake -S . -B build >/dev/null
 cmake --build build -j "$jobs"
-ctest --test-dir build -j "$jobs" --output-on-failure
-grep -h '^SKIP ' build/Testing/Temporary/LastTest.log || true
+run_cases build
+
+echo "== AddressSanitizer and UBSan build: end-to-end cases"
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVORIN_SANITIZE=ON >/dev/null
+cmake --build build-sanitize -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 run_cases build-sanitize
+
+echo "== fuzzing the whole conversion"
+bash fuzz/run.sh "${FUZZ_SECONDS:-90}"

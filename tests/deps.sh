@@ -2,8 +2,21 @@
 # Installs the Debian packages the test suite needs, when any is missing.
 set -eu
 need=()
-command -v cmake >/dev/null || need+=(cmake)
-command -v g++ >/dev/null || need+=(g++)
+have() { command -v "$1" >/dev/null 2>&1; }
+have cmake || need+=(cmake)
+have g++ || need+=(g++)
+have clang++ || need+=(clang)
+# libFuzzer's runtime comes in a package of its own.
+if have clang++; then
+    probe=$(mktemp -d)
+    printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char *, unsigned long) { return 0; }\n' > "$probe/f.cpp"
+    if ! clang++ -fsanitize=fuzzer "$probe/f.cpp" -o "$probe/f" 2>/dev/null; then
+        need+=("libclang-rt-$(clang++ -dumpversion | cut -d. -f1)-dev")
+    fi
+    rm -rf "$probe"
+else
+    need+=(libclang-rt-14-dev)
+fi
 if [ ${#need[@]} -gt 0 ]; then
     if [ "$(id -u)" != 0 ]; then
         echo "missing: ${need[*]}; install them (apt-get install ${need[*]}) and run again" >&2

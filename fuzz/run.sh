@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds the fuzzer (clang++, with AddressSanitizer and UBSan) and runs it for a
+# bounded time with a fixed seed, seeded from the test cases:
+#   bash fuzz/run.sh [SECONDS [SEED]]      (defaults: 90 seconds, seed 1)
+# Failing inputs are kept in build-fuzz/findings/; run one again with
+#   build-fuzz/fuzz_convert FILE
+set -eu
+cd "$(dirname "$0")/.."
+seconds=${1:-90}
+seed=${2:-1}
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DTAVORIN_SANITIZE=ON -DTAVORIN_FUZZ=ON >/dev/null
+cmake --build build-fuzz -j "$jobs" --target fuzz_convert
+top=$(pwd)
+corpus="$top/build-fuzz/corpus"
+findings="$top/build-fuzz/findings"
+mkdir -p "$corpus" "$findings"
+for f in tests/cases/*/input.s19 examples/*.s19; do
+    cp "$f" "$corpus/seed-$(basename "$(dirname "$f")")-$(basename "$f")"
+done
+log="$top/build-fuzz/fuzz.log"
+status=0
+build-fuzz/fuzz_convert -seed="$seed" -max_total_time="$seconds" -max_len=32768 -timeout=10 \
+    -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" > "$log" 2>&1 || status=$?
+grep -E '^(oracle|SUMMARY|Done)|stat::number_of_executed_units' "$log" || true
+if [ $status != 0 ]; then
+    sed -n '/^oracle/,/^---* actual/p; /ERROR: /,/SUMMARY/p' "$log" | head -60
+    echo "fuzz: FAILED; the input is in $findings"
+    exit 1
+fi
+echo "fuzz: no failure in $seconds seconds (seed $seed)"
