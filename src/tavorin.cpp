@@ -5,13 +5,14 @@
 // Memory is fixed: for each record only a 13-character key and the position
 // of its line are kept; the lines are read again from the input, in key
 // order, when the output is written.
-#include <stdio.h>
-#include <stdlib.h>
+#include <stdint.h>
 #include <string.h>
 
 #include "textio.h"
 
 enum { RECORD_MAX = 5000, KEY_SIZE = 13, LINE_BUFFER = TEXT_READ_MAX + 3 };
+// A key is made of the line's characters 0 to 11 at most.
+enum { KEY_READ = 12 };
 
 // Scan results, and what a pass reports to main.
 enum { PASS_OK = 0, PASS_IO_FAILED = 1, PASS_REJECTED = 2 };
@@ -28,6 +29,7 @@ char faddr[RECORD_MAX][KEY_SIZE];
 TextPos filepos[RECORD_MAX];
 unsigned short loopcount;
 char srbuf[LINE_BUFFER];
+static int srlen;   // characters in srbuf
 char stype;
 
 const char *line_help =
@@ -81,18 +83,16 @@ static int ReadFailed(void)
     return PASS_IO_FAILED;
 }
 
-// Reads one line into buf, clearing the rest of buf so that no text of an
-// earlier line stays behind it.  *bad is set for a line that does not fit one
-// read or that holds a NUL.  Returns the number of characters read.
+// Reads one line into buf.  *bad is set for a line that does not fit one
+// read or that holds a NUL.  Returns the number of characters read.  The key
+// characters (0 to 11) behind a shorter line are cleared, so that no text of
+// an earlier line reaches a key; everything else stops at the NUL.
 static int ReadLine(char *buf, int *bad)
 {
-    int cut;
-    int n = TextGetLine(fin, buf, &cut);
-    *bad = 0;
-    if (n > 0) {
-        memset(buf + n, 0, LINE_BUFFER - n);
-        *bad = cut || strlen(buf) != (size_t)n;
-    }
+    int cut, nul;
+    int n = TextGetLine(fin, buf, &cut, &nul);
+    *bad = n > 0 && (cut || nul);
+    if (n > 0 && n < KEY_READ) memset(buf + n, 0, KEY_READ - n);
     return n;
 }
 
@@ -123,12 +123,36 @@ static void SetAddressKey(char *key, const char *line)
     }
 }
 
+// The number as "%04d" writes it, for 0 to 9999, with the NUL.
+static void PutDecimal4(char *at, unsigned number)
+{
+    unsigned high = number / 100, low = number % 100;
+    at[0] = (char)('0' + high / 10);
+    at[1] = (char)('0' + high % 10);
+    at[2] = (char)('0' + low / 10);
+    at[3] = (char)('0' + low % 10);
+    at[4] = 0;
+}
+
+static unsigned GetDecimal4(const char *at)
+{
+    return (unsigned)((at[0] - '0') * 1000 + (at[1] - '0') * 100 + (at[2] - '0') * 10 + (at[3] - '0'));
+}
+
+// The value as "%02X" writes it, without the NUL.
+static void PutHex2(char *at, unsigned char value)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    at[0] = digits[value >> 4];
+    at[1] = digits[value & 15];
+}
+
 static int ScanRecords(void)
 {
     int bad;
     loopcount = 0;
     filepos[0] = TextTell(fin);
-    ReadLine(srbuf, &bad);
+    srlen = ReadLine(srbuf, &bad);
     stype = srbuf[1];
     while (bad || !IsTermination(stype)) {
         if (TextError(fin)) return ReadFailed();
@@ -143,38 +167,111 @@ static int ScanRecords(void)
             return PASS_REJECTED;
         }
         if (stype == '0') {
-            TextPut(fout, srbuf);
+            TextPut(fout, srbuf, srlen);
         } else {
+            if (loopcount == 0) TextKeepFrom(fin, filepos[0]);
             SetAddressKey(faddr[loopcount], srbuf);
-            snprintf(faddr[loopcount] + 8, 5, "%04d", loopcount);
+            PutDecimal4(faddr[loopcount] + 8, loopcount);
             loopcount++;
         }
         if (loopcount < RECORD_MAX) filepos[loopcount] = TextTell(fin);
-        ReadLine(srbuf, &bad);
+        // A read that finds nothing leaves srbuf, and so its length, as it was.
+        int n = ReadLine(srbuf, &bad);
+        if (n > 0) srlen = n;
         stype = srbuf[1];
     }
     if (TextError(fin)) return ReadFailed();
     return PASS_OK;
 }
 
-// Address parts (up to a NUL) compare by character code with the letters
-// folded to upper case, so that hexadecimal written in either case sorts by
-// value; equal addresses keep input order through the record number.
-// Empty keys come first, then the data records, then the count records.
+static uint64_t BigEndian64(uint64_t v)
+{
+    const uint16_t one = 1;
+    unsigned char first;
+    memcpy(&first, &one, 1);
+    return first ? __builtin_bswap64(v) : v;
+}
+
+// 0 for an empty key, 1 for a data record, 2 for a count record.
+static int KeyRank(const unsigned char *key) { return key[0] ? 1 : key[1] ? 2 : 0; }
+
+// The eight address characters as one big-endian number, letters a to z
+// folded to A to Z, so that hexadecimal written in either case sorts by value.
+// Comparing these numbers compares the address parts up to their NUL, since
+// everything after a key's first NUL is NUL too.
+static uint64_t FoldedAddress(const unsigned char *key)
+{
+    const uint64_t high_bits = 0x8080808080808080ULL;
+    uint64_t v;
+    memcpy(&v, key, 8);
+    v = BigEndian64(v);
+    uint64_t low = v & ~high_bits;
+    uint64_t at_least_a = low + 0x1F1F1F1F1F1F1F1FULL;   // bit 7 set where >= 'a'
+    uint64_t above_z = low + 0x0505050505050505ULL;      // bit 7 set where > 'z'
+    uint64_t lower = at_least_a & ~above_z & ~v & high_bits;
+    return v - (lower >> 2);                             // 0x80 >> 2 is the case bit
+}
+
+// Empty keys come first, then the data records by address, then the count
+// records; equal addresses keep input order through the record number.
 int sort_function(const void *a, const void *b)
 {
     const unsigned char *x = (const unsigned char *)a;
     const unsigned char *y = (const unsigned char *)b;
-    int rank_x = x[0] ? 1 : x[1] ? 2 : 0;
-    int rank_y = y[0] ? 1 : y[1] ? 2 : 0;
+    int rank_x = KeyRank(x);
+    int rank_y = KeyRank(y);
     if (rank_x != rank_y) return rank_x - rank_y;
-    for (int i = 0; i < 8; i++) {
-        int cx = x[i] >= 'a' && x[i] <= 'z' ? x[i] - 'a' + 'A' : x[i];
-        int cy = y[i] >= 'a' && y[i] <= 'z' ? y[i] - 'a' + 'A' : y[i];
-        if (cx != cy) return cx - cy;
-        if (cx == 0) break;
-    }
+    uint64_t ax = FoldedAddress(x), ay = FoldedAddress(y);
+    if (ax != ay) return ax < ay ? -1 : 1;
     return memcmp(x + 8, y + 8, 4);
+}
+
+// Sorting: input that is already in order (the usual case) is only checked,
+// with sort_function; anything else is put in the same order by a stable
+// radix sort, least significant digit first, through a scratch table: nine
+// passes over fixed-width keys cost less than the comparisons of any
+// comparison sort, and need no memory but the table.
+static char key_scratch[RECORD_MAX][KEY_SIZE];
+
+static int KeysInOrder(unsigned n)
+{
+    for (unsigned i = 1; i < n; i++)
+        if (sort_function(faddr[i - 1], faddr[i]) > 0) return 0;
+    return 1;
+}
+
+// Digit 8 is the rank; digits 7 to 0 are the address characters 0 to 7,
+// folded as sort_function folds them.  The record number needs no digits:
+// the keys start in input order and every pass is stable.
+static unsigned KeyDigit(const char *key, int digit)
+{
+    const unsigned char *k = (const unsigned char *)key;
+    if (digit == 8) return (unsigned)KeyRank(k);
+    unsigned c = k[7 - digit];
+    return c - 'a' < 26u ? c - 'a' + 'A' : c;
+}
+
+static void SortKeys(unsigned n)
+{
+    if (KeysInOrder(n)) return;
+    char (*from)[KEY_SIZE] = faddr;
+    char (*to)[KEY_SIZE] = key_scratch;
+    for (int digit = 0; digit <= 8; digit++) {
+        unsigned count[256] = {0};
+        for (unsigned i = 0; i < n; i++) count[KeyDigit(from[i], digit)]++;
+        if (count[KeyDigit(from[0], digit)] == n) continue;   // one value: nothing moves
+        unsigned at = 0;
+        for (unsigned v = 0; v < 256; v++) {
+            unsigned c = count[v];
+            count[v] = at;
+            at += c;
+        }
+        for (unsigned i = 0; i < n; i++) memcpy(to[count[KeyDigit(from[i], digit)]++], from[i], KEY_SIZE);
+        char (*t)[KEY_SIZE] = from;
+        from = to;
+        to = t;
+    }
+    if (from != faddr) memcpy(faddr, from, (size_t)n * KEY_SIZE);
 }
 
 unsigned short tohex(unsigned short number)
@@ -190,36 +287,31 @@ unsigned char StrHexNum(const char *ptr)
     return (unsigned char)(high + tohex((unsigned char)ptr[1]));
 }
 
-// Characters before the line feed, or in all when the line has none.
-static size_t BodyLength(const char *line)
-{
-    size_t len = strlen(line);
-    return len > 0 && line[len - 1] == '\n' ? len - 1 : len;
-}
-
 // Rewrites an S2 or S8 line in place into its 32-bit form with the type
 // character `type`: one more byte in the count, 00 in front of the address,
 // and the checksum one less, so that a valid checksum stays valid.  A line
-// with no room for a byte count is left as it is.
-static void Widen(char *line, char *copy, char type)
+// with no room for a byte count is left as it is.  Takes and returns the
+// line's length.
+static int Widen(char *line, int length, char *copy, char type)
 {
-    if (BodyLength(line) < 4) return;
-    char newbuf[3];
-    strcpy(copy, line);
+    // Characters before the line feed, or in all when the line has none.
+    int body = length > 0 && line[length - 1] == '\n' ? length - 1 : length;
+    if (body < 4) return length;
+    memcpy(copy, line, (size_t)length + 1);
     line[1] = type;
+    char newbuf[2];
     unsigned char CurCount = (unsigned char)(StrHexNum(line + 2) + 1);
-    snprintf(newbuf, sizeof newbuf, "%02X", CurCount);
+    PutHex2(newbuf, CurCount);
     line[2] = newbuf[0];
     line[3] = newbuf[1];
     line[4] = '0';
     line[5] = '0';
-    unsigned char count;
-    for (count = 4; copy[count]; count++) line[count + 2] = copy[count];
-    line[count + 2] = 0;
-    char *checksum = line + BodyLength(line) - 2;
-    snprintf(newbuf, sizeof newbuf, "%02X", (unsigned char)(StrHexNum(checksum) - 1));
-    checksum[0] = newbuf[0];
-    checksum[1] = newbuf[1];
+    // The old address, the data, the checksum and the line end follow the
+    // two zeros unchanged.
+    memcpy(line + 6, copy + 4, (size_t)length - 4 + 1);
+    char *checksum = line + body;   // the last two characters before the line end
+    PutHex2(checksum, (unsigned char)(StrHexNum(checksum) - 1));
+    return length + 2;
 }
 
 static int WriteSorted(void)
@@ -229,11 +321,9 @@ static int WriteSorted(void)
     char check[KEY_SIZE];
     int bad;
 
-    qsort(faddr, loopcount, KEY_SIZE, sort_function);
-    if (loopcount > 0)
-        TextPlanSpan(fin, filepos[0], filepos[loopcount - 1] + 2 * LINE_BUFFER);
+    SortKeys(loopcount);
     for (unsigned short lcnt = 0; lcnt < loopcount; lcnt++) {
-        unsigned short fndx = (unsigned short)atoi(faddr[lcnt] + 8);
+        unsigned short fndx = (unsigned short)GetDecimal4(faddr[lcnt] + 8);
         TextSeek(fin, filepos[fndx]);
         int n = ReadLine(srbuf2, &bad);
         // The line must be the one the scan keyed; anything else means the
@@ -243,11 +333,11 @@ static int WriteSorted(void)
         if (TextError(fin) || n == 0 || bad || TextEof(fin) || srbuf2[0] != 'S' ||
             memcmp(check, faddr[lcnt], 8) != 0)
             return ReadFailed();
-        if (srbuf2[1] == '2') Widen(srbuf2, srbuf3, '3');
-        TextPut(fout, srbuf2);
+        if (srbuf2[1] == '2') n = Widen(srbuf2, n, srbuf3, '3');
+        TextPut(fout, srbuf2, n);
     }
-    if (srbuf[1] == '8') Widen(srbuf, srbuf2, '7');
-    TextPut(fout, srbuf);
+    if (srbuf[1] == '8') srlen = Widen(srbuf, srlen, srbuf2, '7');
+    TextPut(fout, srbuf, srlen);
     return PASS_OK;
 }
 

@@ -3,7 +3,11 @@
 // opens one input and one output per run, and uses no dynamic memory.
 #include "textio.h"
 
+#include <stdint.h>
 #include <string.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #ifdef _WIN32
 #include <windows.h>
@@ -171,18 +175,27 @@ static int OsWriteAll(OsFile f, const char *buf, long n)
 
 // ---- input ------------------------------------------------------------------
 
-// A window over the file.  The scan reads through it in chunks; the output
-// pass, which revisits lines in sorted order, gets the whole planned span in
-// one read when it fits, so most of its seeks cost no system call.
+static int IsLittleEndian(void)
+{
+    const uint16_t one = 1;
+    unsigned char first;
+    memcpy(&first, &one, 1);
+    return first == 1;
+}
+
+// A window over the file, read in chunks.  From the position the program
+// will come back to (TextKeepFrom) on, chunks are added to the window instead
+// of replacing it, as long as it has room: the output pass then finds its
+// lines in memory, and a file that fits the window is read only once.
 static const long kWindow = 1L << 20, kChunk = 1L << 16;
 
 struct TextIn {
     OsFile file;
-    TextPos base;   // file offset of win[0]
-    long len;       // bytes valid in win
-    long at;        // index of the next byte; may equal len
+    TextPos base;        // file offset of win[0]
+    long len;            // bytes valid in win
+    long at;             // index of the next byte; may equal len
     int eof, err;
-    TextPos plan_lo, plan_hi;
+    TextPos keep_from;   // -1: nothing needs keeping
     unsigned char win[kWindow];
 };
 
@@ -197,7 +210,7 @@ TextIn *TextOpenIn(const char *name)
     in->base = 0;
     in->len = in->at = 0;
     in->eof = in->err = 0;
-    in->plan_lo = in->plan_hi = 0;
+    in->keep_from = -1;
     return in;
 }
 
@@ -212,16 +225,15 @@ void TextCloseIn(TextIn *in)
 static int Refill(TextIn *in)
 {
     TextPos pos = in->base + in->at;
-    TextPos start = pos;
-    long want = kChunk;
-    if (pos >= in->plan_lo && pos < in->plan_hi) {
-        if (in->plan_hi - in->plan_lo <= kWindow) start = in->plan_lo;
-        TextPos span = in->plan_hi - start;
-        want = span > kWindow ? kWindow : span < kChunk ? kChunk : (long)span;
+    int keep = in->at == in->len && in->keep_from >= 0 && in->keep_from >= in->base &&
+               in->len + kChunk <= kWindow;
+    if (!keep) {
+        in->base = pos;
+        in->len = in->at = 0;
     }
     long got = 0;
-    while (got < want) {
-        long n = OsReadAt(in->file, in->win + got, want - got, start + got);
+    while (got < kChunk) {
+        long n = OsReadAt(in->file, in->win + in->len + got, kChunk - got, pos + got);
         if (n < 0) {
             in->err = 1;
             break;
@@ -229,14 +241,8 @@ static int Refill(TextIn *in)
         if (n == 0) break;
         got += n;
     }
-    in->base = start;
-    in->len = got;
-    in->at = (long)(pos - start);
-    if (in->at < in->len) return 1;
-    // Nothing there: keep the position, with an empty window.
-    in->base = pos;
-    in->len = in->at = 0;
-    return 0;
+    in->len += got;
+    return in->at < in->len;
 }
 
 // The next byte that belongs to the input, or -1 at its end (the end of the
@@ -248,24 +254,84 @@ static int Peek(TextIn *in)
     return c == 26 ? -1 : c;
 }
 
-int TextGetLine(TextIn *in, char *buf, int *cut)
+// Index of the first byte below 27 (the controls NUL, LF, CR and Ctrl-Z are
+// among them) in p[0, n), or n.  Sixteen or eight bytes at a time.
+static inline long FirstLowByte(const unsigned char *p, long n)
 {
+    const uint64_t ones = 0x0101010101010101ULL, high_bits = 0x8080808080808080ULL;
+    long i = 0;
+#ifdef __SSE2__
+    const __m128i limit = _mm_set1_epi8(26);
+    for (; i + 16 <= n; i += 16) {
+        __m128i v = _mm_loadu_si128((const __m128i *)(p + i));
+        int low = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, limit), v));
+        if (low) return i + __builtin_ctz((unsigned)low);
+    }
+#endif
+    for (; i + 8 <= n; i += 8) {
+        uint64_t v;
+        memcpy(&v, p + i, 8);
+        // Exact for the lowest flagged byte, which is all that is used.
+        uint64_t low = (v - 27 * ones) & ~v & high_bits;
+        if (low) {
+            if (IsLittleEndian()) return i + __builtin_ctzll(low) / 8;
+            break;
+        }
+    }
+    for (; i < n; i++)
+        if (p[i] < 27) return i;
+    return n;
+}
+
+// The usual line, in one copy: the window holds it whole within the read
+// limit, it ends in LF or CR LF, and no other byte below 27 (NUL, Ctrl-Z, a
+// stray CR, any control character) stands in it.  Returns its length, or 0
+// when the byte-by-byte path must decide.
+static inline int TakeWholeLine(TextIn *in, char *buf)
+{
+    const unsigned char *p = in->win + in->at;
+    long take = in->len - in->at;
+    if (take > TEXT_READ_MAX + 1) take = TEXT_READ_MAX + 1;
+    long body = FirstLowByte(p, take);
+    long used;
+    if (body < take && p[body] == '\n') {
+        used = body + 1;
+    } else if (body + 1 < take && p[body] == '\r' && p[body + 1] == '\n') {
+        used = body + 2;
+    } else {
+        return 0;
+    }
+    if (body + 1 > TEXT_READ_MAX) return 0;
+    memcpy(buf, p, (size_t)body);
+    buf[body] = '\n';
+    buf[body + 1] = 0;
+    in->at += used;
+    return (int)body + 1;
+}
+
+int TextGetLine(TextIn *in, char *buf, int *cut, int *nul)
+{
+    *cut = *nul = 0;
+    if (in->at < in->len) {
+        int n = TakeWholeLine(in, buf);
+        if (n) return n;
+    }
     int n = 0;
     int ended = 0;
-    *cut = 0;
     for (;;) {
         if (in->at == in->len && !Refill(in)) {
             ended = 1;
             break;
         }
-        // Take bytes straight from the window up to its end or a byte that
-        // needs a decision (CR, LF, Ctrl-Z).
+        // Byte by byte up to the end of the window or a byte that needs a
+        // decision (CR, LF, Ctrl-Z).
         const unsigned char *p = in->win + in->at;
         const unsigned char *end = in->win + in->len;
         int c = 0;
         while (p < end && n < TEXT_READ_MAX) {
             c = *p;
             if (c == '\r' || c == '\n' || c == 26) break;
+            *nul |= c == 0;
             buf[n++] = (char)c;
             p++;
         }
@@ -309,10 +375,9 @@ void TextSeek(TextIn *in, TextPos pos)
     }
 }
 
-void TextPlanSpan(TextIn *in, TextPos lo, TextPos hi)
+void TextKeepFrom(TextIn *in, TextPos pos)
 {
-    in->plan_lo = lo;
-    in->plan_hi = hi;
+    in->keep_from = pos;
 }
 
 // ---- output -----------------------------------------------------------------
@@ -346,12 +411,39 @@ static void Flush(TextOut *out)
     out->used = 0;
 }
 
-void TextPut(TextOut *out, const char *text)
+static void PutBytes(TextOut *out, const char *bytes, long n)
 {
-    for (const char *s = text; *s; s++) {
-        if (out->used > kOutBuffer - 2) Flush(out);
-        if (*s == '\n') out->buf[out->used++] = '\r';
-        out->buf[out->used++] = *s;
+    while (n > 0) {
+        if (out->used == kOutBuffer) Flush(out);
+        long room = kOutBuffer - out->used;
+        long part = n < room ? n : room;
+        memcpy(out->buf + out->used, bytes, (size_t)part);
+        out->used += part;
+        bytes += part;
+        n -= part;
+    }
+}
+
+void TextPut(TextOut *out, const char *text, int length)
+{
+    long left = length;
+    while (left > 0) {
+        const char *lf = (const char *)memchr(text, '\n', (size_t)left);
+        long part = lf ? (long)(lf - text) : left;
+        if (out->used + part + 2 <= kOutBuffer) {
+            memcpy(out->buf + out->used, text, (size_t)part);
+            out->used += part;
+        } else {
+            PutBytes(out, text, part);
+        }
+        if (lf) {
+            if (out->used + 2 > kOutBuffer) Flush(out);
+            out->buf[out->used++] = '\r';
+            out->buf[out->used++] = '\n';
+            part++;
+        }
+        text += part;
+        left -= part;
     }
 }
 

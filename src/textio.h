@@ -21,21 +21,23 @@ void TextCloseIn(TextIn *in);
 // stored, followed by a NUL.  Returns how many were stored; 0 leaves buf as it
 // was.  The end-of-file indicator is set when the read ran into the end of the
 // input before a line feed.  *cut is set when the line goes on past the
-// characters stored.
-int TextGetLine(TextIn *in, char *buf, int *cut);
+// characters stored, *nul when a NUL is among them.
+int TextGetLine(TextIn *in, char *buf, int *cut, int *nul);
 int TextEof(TextIn *in);
 int TextError(TextIn *in);       // a read failed: not the end of the input
 TextPos TextTell(TextIn *in);
 void TextSeek(TextIn *in, TextPos pos);   // also clears the end-of-file indicator
 
-// Tells the reader that the coming seeks fall in [lo, hi), so that it can
-// keep that span in memory and serve them without a system call.
-void TextPlanSpan(TextIn *in, TextPos lo, TextPos hi);
+// Tells the reader that the program will seek back to positions from pos
+// on, so that it keeps what it reads from there in memory while it has room,
+// and serves those seeks without a system call.
+void TextKeepFrom(TextIn *in, TextPos pos);
 
 // Opens (creating or emptying) a file to be written as text.  Refuses a file
 // that is the same file as `keep`, before anything of it is changed.
 TextOut *TextOpenOut(const char *name, TextIn *keep);
-void TextPut(TextOut *out, const char *text);   // each line feed becomes CR LF
+// Writes `length` characters of text; each line feed becomes CR LF.
+void TextPut(TextOut *out, const char *text, int length);
 // Flushes and closes; returns 0 when every write, the flush and the close worked.
 int TextCloseOut(TextOut *out);
 
