@@ -226,18 +226,25 @@ int sort_function(const void *a, const void *b)
     return memcmp(x + 8, y + 8, 4);
 }
 
-// Sorting: input that is already in order (the usual case) is only checked,
-// with sort_function; anything else is put in the same order by a stable
+// Sorting: input that is already in order (the usual case), or in reverse
+// order, is only checked with sort_function; anything else is put in the
+// same order by a stable
 // radix sort, least significant digit first, through a scratch table: nine
 // passes over fixed-width keys cost less than the comparisons of any
 // comparison sort, and need no memory but the table.
 static char key_scratch[RECORD_MAX][KEY_SIZE];
 
+// 1 when the keys are in ascending order, -1 when in descending order
+// (keys are never equal: they end in their record numbers), 0 otherwise.
 static int KeysInOrder(unsigned n)
 {
-    for (unsigned i = 1; i < n; i++)
-        if (sort_function(faddr[i - 1], faddr[i]) > 0) return 0;
-    return 1;
+    int order = 0;
+    for (unsigned i = 1; i < n; i++) {
+        int step = sort_function(faddr[i - 1], faddr[i]) < 0 ? 1 : -1;
+        if (order == 0) order = step;
+        if (step != order) return 0;
+    }
+    return order ? order : 1;
 }
 
 // Digit 8 is the rank; digits 7 to 0 are the address characters 0 to 7,
@@ -253,7 +260,17 @@ static unsigned KeyDigit(const char *key, int digit)
 
 static void SortKeys(unsigned n)
 {
-    if (KeysInOrder(n)) return;
+    int order = KeysInOrder(n);
+    if (order == 1) return;
+    if (order == -1) {
+        for (unsigned i = 0, j = n - 1; i < j; i++, j--) {
+            char key[KEY_SIZE];
+            memcpy(key, faddr[i], KEY_SIZE);
+            memcpy(faddr[i], faddr[j], KEY_SIZE);
+            memcpy(faddr[j], key, KEY_SIZE);
+        }
+        return;
+    }
     char (*from)[KEY_SIZE] = faddr;
     char (*to)[KEY_SIZE] = key_scratch;
     for (int digit = 0; digit <= 8; digit++) {

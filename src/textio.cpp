@@ -16,8 +16,11 @@ typedef HANDLE OsFile;
 #else
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#define TAVORIN_MAP_INPUT 1
 typedef int OsFile;
 #define OS_NO_FILE (-1)
 #endif
@@ -183,23 +186,135 @@ static int IsLittleEndian(void)
     return first == 1;
 }
 
-// A window over the file, read in chunks.  From the position the program
-// will come back to (TextKeepFrom) on, chunks are added to the window instead
-// of replacing it, as long as it has room: the output pass then finds its
-// lines in memory, and a file that fits the window is read only once.
+// A window over the file: a mapping of part of it where the system maps
+// files (no copy, and no fresh memory to fault in), a buffer filled by
+// positioned reads elsewhere.  The scan moves through the file a chunk at a
+// time; from the position the program will come back to (TextKeepFrom) on,
+// the window spans as much as it may, so that the output pass finds the lines
+// it revisits in memory and a file that fits is read once.
 static const long kWindow = 1L << 20, kChunk = 1L << 16;
 
 struct TextIn {
     OsFile file;
-    TextPos base;        // file offset of win[0]
-    long len;            // bytes valid in win
-    long at;             // index of the next byte; may equal len
+    const unsigned char *win;   // the window's first byte
+    TextPos base;               // file offset of win[0]
+    long len;                   // bytes valid in win
+    long at;                    // index of the next byte; may equal len
     int eof, err;
-    TextPos keep_from;   // -1: nothing needs keeping
-    unsigned char win[kWindow];
+    TextPos keep_from;          // -1: nothing needs keeping
+#ifdef TAVORIN_MAP_INPUT
+    int mapped;                 // the window is a mapping, not the buffer
+    TextPos size;               // the file's size when it was opened
+    void *map;
+    size_t map_len;
+#endif
+    unsigned char buffer[kWindow];
 };
 
 static TextIn the_input;
+
+// Fills the buffer from `start` on with up to `want` bytes.
+static void ReadWindow(TextIn *in, TextPos start, long want)
+{
+    long got = 0;
+    while (got < want) {
+        long n = OsReadAt(in->file, in->buffer + got, want - got, start + got);
+        if (n < 0) {
+            in->err = 1;
+            break;
+        }
+        if (n == 0) break;
+        got += n;
+    }
+    in->win = in->buffer;
+    in->base = start;
+    in->len = got;
+}
+
+#ifdef TAVORIN_MAP_INPUT
+
+// A mapped file that shrinks under us raises SIGBUS on the pages it lost.
+// The handler puts a page of zeros in place of the lost one and notes the
+// loss; TextGetLine, which reads the window, reports it as a read error.
+static volatile sig_atomic_t pages_lost;
+
+static void OnBusError(int sig, siginfo_t *info, void *)
+{
+    TextIn *in = &the_input;
+    char *at = (char *)info->si_addr;
+    char *map = (char *)in->map;
+    if (map && at >= map && at < map + in->map_len) {
+        long page = sysconf(_SC_PAGESIZE);
+        char *lost = map + (at - map) / page * page;
+        if (mmap(lost, (size_t)page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
+            pages_lost = 1;
+            return;
+        }
+    }
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+static void Unmap(TextIn *in)
+{
+    if (in->map) munmap(in->map, in->map_len);
+    in->map = 0;
+    in->map_len = 0;
+}
+
+// Files whose size says nothing of their content (those of /proc, say) are
+// read, not mapped.
+static int PrepareWindow(TextIn *in)
+{
+    struct stat st;
+    in->map = 0;
+    in->map_len = 0;
+    pages_lost = 0;
+    in->mapped = fstat(in->file, &st) == 0 && st.st_size > 0;
+    in->size = in->mapped ? st.st_size : 0;
+    if (!in->mapped) return 0;
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_sigaction = OnBusError;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    return sigaction(SIGBUS, &action, 0) != 0;
+}
+
+// Makes the window hold the file from `start` on, `want` bytes if the file has them.
+static void LoadWindow(TextIn *in, TextPos start, long want)
+{
+    if (!in->mapped) {
+        ReadWindow(in, start, want);
+        return;
+    }
+    static long page = 0;
+    if (!page) page = sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096;
+    Unmap(in);
+    in->win = 0;
+    in->base = start;
+    in->len = 0;
+    if (start >= in->size) return;
+    TextPos aligned = start - start % page;
+    TextPos end = start + want < in->size ? start + want : in->size;
+    void *map = mmap(0, (size_t)(end - aligned), PROT_READ, MAP_PRIVATE, in->file, (off_t)aligned);
+    if (map == MAP_FAILED) {
+        in->err = 1;
+        return;
+    }
+    in->map = map;
+    in->map_len = (size_t)(end - aligned);
+    in->win = (const unsigned char *)map + (start - aligned);
+    in->len = (long)(end - start);
+}
+
+#else
+
+static int PrepareWindow(TextIn *) { return 0; }
+static void Unmap(TextIn *) {}
+static void LoadWindow(TextIn *in, TextPos start, long want) { ReadWindow(in, start, want); }
+
+#endif
 
 TextIn *TextOpenIn(const char *name)
 {
@@ -211,11 +326,16 @@ TextIn *TextOpenIn(const char *name)
     in->len = in->at = 0;
     in->eof = in->err = 0;
     in->keep_from = -1;
+    if (PrepareWindow(in)) {
+        OsClose(f);
+        return 0;
+    }
     return in;
 }
 
 void TextCloseIn(TextIn *in)
 {
+    Unmap(in);
     OsClose(in->file);
     in->file = OS_NO_FILE;
 }
@@ -225,24 +345,16 @@ void TextCloseIn(TextIn *in)
 static int Refill(TextIn *in)
 {
     TextPos pos = in->base + in->at;
-    int keep = in->at == in->len && in->keep_from >= 0 && in->keep_from >= in->base &&
-               in->len + kChunk <= kWindow;
-    if (!keep) {
-        in->base = pos;
-        in->len = in->at = 0;
-    }
-    long got = 0;
-    while (got < kChunk) {
-        long n = OsReadAt(in->file, in->win + in->len + got, kChunk - got, pos + got);
-        if (n < 0) {
-            in->err = 1;
-            break;
-        }
-        if (n == 0) break;
-        got += n;
-    }
-    in->len += got;
-    return in->at < in->len;
+    if (in->keep_from >= 0 && in->keep_from <= pos && pos - in->keep_from < kWindow)
+        LoadWindow(in, in->keep_from, kWindow);
+    else
+        LoadWindow(in, pos, kChunk);
+    in->at = (long)(pos - in->base);
+    if (in->at < in->len) return 1;
+    // Nothing there: keep the position, with an empty window.
+    in->base = pos;
+    in->len = in->at = 0;
+    return 0;
 }
 
 // The next byte that belongs to the input, or -1 at its end (the end of the
@@ -309,9 +421,20 @@ static inline int TakeWholeLine(TextIn *in, char *buf)
     return (int)body + 1;
 }
 
+static int GetLine(TextIn *in, char *buf, int *cut, int *nul);
+
 int TextGetLine(TextIn *in, char *buf, int *cut, int *nul)
 {
     *cut = *nul = 0;
+    int n = GetLine(in, buf, cut, nul);
+#ifdef TAVORIN_MAP_INPUT
+    if (pages_lost) in->err = 1;
+#endif
+    return n;
+}
+
+static int GetLine(TextIn *in, char *buf, int *cut, int *nul)
+{
     if (in->at < in->len) {
         int n = TakeWholeLine(in, buf);
         if (n) return n;

@@ -1,0 +1,95 @@
+// Times commands side by side: each round runs every command once, in an
+// order that rotates from round to round, so that a shared, noisy machine
+// slows them all alike.  Prints, a command a line: its name, the median and
+// the minimum wall time in milliseconds, and its peak resident memory in KB.
+//
+//   runtime ROUNDS NAME COMMAND... [, NAME COMMAND...]...
+//
+// An argument ">FILE" sends that command's standard output to FILE (created
+// anew for each run); standard output goes to /dev/null otherwise.
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+struct Command {
+    std::string name;
+    std::vector<std::string> args;
+    std::string out = "/dev/null";
+    std::vector<double> wall_ms;
+    long max_rss_kb = 0;
+};
+
+static double Now()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+static bool RunOnce(Command &c)
+{
+    std::vector<char *> argv;
+    for (std::string &a : c.args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, c.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+    double start = Now();
+    pid_t pid;
+    if (posix_spawnp(&pid, argv[0], &files, nullptr, argv.data(), environ) != 0) return false;
+    int status;
+    rusage usage;
+    if (wait4(pid, &status, 0, &usage) != pid) return false;
+    c.wall_ms.push_back(Now() - start);
+    posix_spawn_file_actions_destroy(&files);
+    c.max_rss_kb = std::max(c.max_rss_kb, (long)usage.ru_maxrss);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        fprintf(stderr, "runtime: %s exited with status %d\n", c.name.c_str(), WEXITSTATUS(status));
+        return false;
+    }
+    return true;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc < 4) {
+        fprintf(stderr, "usage: runtime ROUNDS NAME COMMAND... [, NAME COMMAND...]...\n");
+        return 2;
+    }
+    int rounds = atoi(argv[1]);
+    std::vector<Command> commands(1);
+    for (int i = 2; i < argc; i++) {
+        std::string a = argv[i];
+        if (a == ",") {
+            commands.emplace_back();
+        } else if (commands.back().name.empty()) {
+            commands.back().name = a;
+        } else if (a.size() > 1 && a[0] == '>') {
+            commands.back().out = a.substr(1);
+        } else {
+            commands.back().args.push_back(a);
+        }
+    }
+    for (int r = 0; r < rounds; r++)
+        for (size_t k = 0; k < commands.size(); k++)
+            if (!RunOnce(commands[(k + r) % commands.size()])) return 1;
+    for (Command &c : commands) {
+        std::vector<double> w = c.wall_ms;
+        std::sort(w.begin(), w.end());
+        double median = w.size() % 2 ? w[w.size() / 2] : (w[w.size() / 2 - 1] + w[w.size() / 2]) / 2;
+        printf("%s\t%.3f\t%.3f\t%ld\n", c.name.c_str(), median, w.front(), c.max_rss_kb);
+    }
+    return 0;
+}
