@@ -5,6 +5,10 @@
 //
 //   runtime ROUNDS NAME COMMAND... [, NAME COMMAND...]...
 //
+// The peak memory is read from the process itself as it exits (VmHWM, under
+// ptrace, in one extra run that is not timed): the rusage of a spawned child
+// also counts what its parent had before the exec.
+//
 // An argument ">FILE" sends that command's standard output to FILE (created
 // anew for each run); standard output goes to /dev/null otherwise.
 #include <fcntl.h>
@@ -12,8 +16,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/resource.h>
+#include <sys/ptrace.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <time.h>
 
 #include <algorithm>
@@ -50,16 +55,51 @@ static bool RunOnce(Command &c)
     pid_t pid;
     if (posix_spawnp(&pid, argv[0], &files, nullptr, argv.data(), environ) != 0) return false;
     int status;
-    rusage usage;
-    if (wait4(pid, &status, 0, &usage) != pid) return false;
+    if (waitpid(pid, &status, 0) != pid) return false;
     c.wall_ms.push_back(Now() - start);
     posix_spawn_file_actions_destroy(&files);
-    c.max_rss_kb = std::max(c.max_rss_kb, (long)usage.ru_maxrss);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         fprintf(stderr, "runtime: %s exited with status %d\n", c.name.c_str(), WEXITSTATUS(status));
         return false;
     }
     return true;
+}
+
+// Runs the command once, stopped at its exit to read its peak resident memory.
+static long PeakKb(Command &c)
+{
+    std::vector<char *> argv;
+    for (std::string &a : c.args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int out = open(c.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open("/dev/null", O_WRONLY);
+        dup2(out, 1);
+        dup2(err, 2);
+        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    long peak = -1;
+    int status;
+    waitpid(pid, &status, 0);   // stopped at the exec
+    ptrace(PTRACE_SETOPTIONS, pid, nullptr, (void *)(long)PTRACE_O_TRACEEXIT);
+    ptrace(PTRACE_CONT, pid, nullptr, nullptr);
+    while (waitpid(pid, &status, 0) == pid && WIFSTOPPED(status)) {
+        if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
+            char path[64];
+            snprintf(path, sizeof path, "/proc/%d/status", (int)pid);
+            FILE *f = fopen(path, "r");
+            char line[256];
+            while (f && fgets(line, sizeof line, f))
+                if (strncmp(line, "VmHWM:", 6) == 0) peak = atol(line + 6);
+            if (f) fclose(f);
+        }
+        int sig = WSTOPSIG(status) == SIGTRAP ? 0 : WSTOPSIG(status);
+        ptrace(PTRACE_CONT, pid, nullptr, (void *)(long)sig);
+    }
+    return peak;
 }
 
 int main(int argc, char **argv)
@@ -82,6 +122,7 @@ int main(int argc, char **argv)
             commands.back().args.push_back(a);
         }
     }
+    for (Command &c : commands) c.max_rss_kb = PeakKb(c);
     for (int r = 0; r < rounds; r++)
         for (size_t k = 0; k < commands.size(); k++)
             if (!RunOnce(commands[(k + r) % commands.size()])) return 1;

@@ -21,7 +21,7 @@ int TavorinMain(int argc, char *argv[]);
 // The program's state, which a fresh process would start with zeroed.
 extern char faddr[5000][13];
 extern TextPos filepos[5000];
-extern char srbuf[TEXT_READ_MAX + 3];
+extern char srbuf[TEXT_LINE_BUFFER];
 extern unsigned short loopcount;
 extern char stype;
 extern TextIn *fin;

@@ -10,7 +10,7 @@
 
 #include "textio.h"
 
-enum { RECORD_MAX = 5000, KEY_SIZE = 13, LINE_BUFFER = TEXT_READ_MAX + 3 };
+enum { RECORD_MAX = 5000, KEY_SIZE = 13, LINE_BUFFER = TEXT_LINE_BUFFER };
 // A key is made of the line's characters 0 to 11 at most.
 enum { KEY_READ = 12 };
 
@@ -167,7 +167,7 @@ static int ScanRecords(void)
             return PASS_REJECTED;
         }
         if (stype == '0') {
-            TextPut(fout, srbuf, srlen);
+            TextPutLine(fout, srbuf, srlen);
         } else {
             if (loopcount == 0) TextKeepFrom(fin, filepos[0]);
             SetAddressKey(faddr[loopcount], srbuf);
@@ -309,12 +309,14 @@ unsigned char StrHexNum(const char *ptr)
 // and the checksum one less, so that a valid checksum stays valid.  A line
 // with no room for a byte count is left as it is.  Takes and returns the
 // line's length.
-static int Widen(char *line, int length, char *copy, char type)
+static int Widen(char *line, int length, char type)
 {
     // Characters before the line feed, or in all when the line has none.
     int body = length > 0 && line[length - 1] == '\n' ? length - 1 : length;
     if (body < 4) return length;
-    memcpy(copy, line, (size_t)length + 1);
+    // The old address, the data, the checksum and the line end move two
+    // places on, behind the two zeros.
+    memmove(line + 6, line + 4, (size_t)length - 4 + 1);
     line[1] = type;
     char newbuf[2];
     unsigned char CurCount = (unsigned char)(StrHexNum(line + 2) + 1);
@@ -323,9 +325,6 @@ static int Widen(char *line, int length, char *copy, char type)
     line[3] = newbuf[1];
     line[4] = '0';
     line[5] = '0';
-    // The old address, the data, the checksum and the line end follow the
-    // two zeros unchanged.
-    memcpy(line + 6, copy + 4, (size_t)length - 4 + 1);
     char *checksum = line + body;   // the last two characters before the line end
     PutHex2(checksum, (unsigned char)(StrHexNum(checksum) - 1));
     return length + 2;
@@ -334,7 +333,6 @@ static int Widen(char *line, int length, char *copy, char type)
 static int WriteSorted(void)
 {
     char srbuf2[LINE_BUFFER];
-    char srbuf3[LINE_BUFFER];
     char check[KEY_SIZE];
     int bad;
 
@@ -350,11 +348,11 @@ static int WriteSorted(void)
         if (TextError(fin) || n == 0 || bad || TextEof(fin) || srbuf2[0] != 'S' ||
             memcmp(check, faddr[lcnt], 8) != 0)
             return ReadFailed();
-        if (srbuf2[1] == '2') n = Widen(srbuf2, n, srbuf3, '3');
-        TextPut(fout, srbuf2, n);
+        if (srbuf2[1] == '2') n = Widen(srbuf2, n, '3');
+        TextPutLine(fout, srbuf2, n);
     }
-    if (srbuf[1] == '8') srlen = Widen(srbuf, srlen, srbuf2, '7');
-    TextPut(fout, srbuf, srlen);
+    if (srbuf[1] == '8') srlen = Widen(srbuf, srlen, '7');
+    TextPutLine(fout, srbuf, srlen);
     return PASS_OK;
 }
 

@@ -20,7 +20,11 @@ typedef HANDLE OsFile;
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+// The input is mapped, unless the build asks for positioned reads (which
+// Windows always uses), so that tests can run both ways here.
+#ifndef TAVORIN_READ_INPUT
 #define TAVORIN_MAP_INPUT 1
+#endif
 typedef int OsFile;
 #define OS_NO_FILE (-1)
 #endif
@@ -367,19 +371,11 @@ static int Peek(TextIn *in)
 }
 
 // Index of the first byte below 27 (the controls NUL, LF, CR and Ctrl-Z are
-// among them) in p[0, n), or n.  Sixteen or eight bytes at a time.
+// among them) in p[0, n), or n.  Eight bytes at a time.
 static inline long FirstLowByte(const unsigned char *p, long n)
 {
     const uint64_t ones = 0x0101010101010101ULL, high_bits = 0x8080808080808080ULL;
     long i = 0;
-#ifdef __SSE2__
-    const __m128i limit = _mm_set1_epi8(26);
-    for (; i + 16 <= n; i += 16) {
-        __m128i v = _mm_loadu_si128((const __m128i *)(p + i));
-        int low = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, limit), v));
-        if (low) return i + __builtin_ctz((unsigned)low);
-    }
-#endif
     for (; i + 8 <= n; i += 8) {
         uint64_t v;
         memcpy(&v, p + i, 8);
@@ -395,26 +391,57 @@ static inline long FirstLowByte(const unsigned char *p, long n)
     return n;
 }
 
-// The usual line, in one copy: the window holds it whole within the read
+// Finishes a line whose body (the characters before its line end) is
+// p[0, body): it must end in LF or CR LF within `take` bytes and fit one read.
+// Returns the number of window bytes it uses, or 0.
+static inline long LineEnd(const unsigned char *p, long body, long take)
+{
+    if (body + 1 > TEXT_READ_MAX) return 0;
+    if (body < take && p[body] == '\n') return body + 1;
+    if (body + 1 < take && p[body] == '\r' && p[body + 1] == '\n') return body + 2;
+    return 0;
+}
+
+// The usual line, taken in one go: the window holds it whole within the read
 // limit, it ends in LF or CR LF, and no other byte below 27 (NUL, Ctrl-Z, a
 // stray CR, any control character) stands in it.  Returns its length, or 0
-// when the byte-by-byte path must decide.
+// when the byte-by-byte path must decide; buf is then changed only where that
+// path will store characters too.
 static inline int TakeWholeLine(TextIn *in, char *buf)
 {
     const unsigned char *p = in->win + in->at;
     long take = in->len - in->at;
     if (take > TEXT_READ_MAX + 1) take = TEXT_READ_MAX + 1;
-    long body = FirstLowByte(p, take);
-    long used;
-    if (body < take && p[body] == '\n') {
-        used = body + 1;
-    } else if (body + 1 < take && p[body] == '\r' && p[body + 1] == '\n') {
-        used = body + 2;
-    } else {
-        return 0;
+    long body, used;
+#ifdef __SSE2__
+    // Looks for the first low byte and copies sixteen bytes at a time.  A
+    // block is stored once it is known to be clean, the block holding the
+    // line end once the line is known to be whole.
+    const __m128i limit = _mm_set1_epi8(26);
+    long i = 0;
+    for (; i + 16 <= take; i += 16) {
+        __m128i v = _mm_loadu_si128((const __m128i *)(p + i));
+        int low = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, limit), v));
+        if (low) {
+            body = i + __builtin_ctz((unsigned)low);
+            used = LineEnd(p, body, take);
+            if (!used) return 0;
+            _mm_storeu_si128((__m128i *)(buf + i), v);
+            goto whole;
+        }
+        _mm_storeu_si128((__m128i *)(buf + i), v);
     }
-    if (body + 1 > TEXT_READ_MAX) return 0;
+    for (; i < take && p[i] >= 27; i++) buf[i] = (char)p[i];
+    body = i;
+    used = LineEnd(p, body, take);
+    if (!used) return 0;
+whole:
+#else
+    body = FirstLowByte(p, take);
+    used = LineEnd(p, body, take);
+    if (!used) return 0;
     memcpy(buf, p, (size_t)body);
+#endif
     buf[body] = '\n';
     buf[body + 1] = 0;
     in->at += used;
@@ -547,26 +574,20 @@ static void PutBytes(TextOut *out, const char *bytes, long n)
     }
 }
 
-void TextPut(TextOut *out, const char *text, int length)
+void TextPutLine(TextOut *out, const char *text, int length)
 {
-    long left = length;
-    while (left > 0) {
-        const char *lf = (const char *)memchr(text, '\n', (size_t)left);
-        long part = lf ? (long)(lf - text) : left;
-        if (out->used + part + 2 <= kOutBuffer) {
-            memcpy(out->buf + out->used, text, (size_t)part);
-            out->used += part;
-        } else {
-            PutBytes(out, text, part);
-        }
-        if (lf) {
-            if (out->used + 2 > kOutBuffer) Flush(out);
-            out->buf[out->used++] = '\r';
-            out->buf[out->used++] = '\n';
-            part++;
-        }
-        text += part;
-        left -= part;
+    int lf = length > 0 && text[length - 1] == '\n';
+    long body = length - lf;
+    if (out->used + body + 2 <= kOutBuffer) {
+        memcpy(out->buf + out->used, text, (size_t)body);
+        out->used += body;
+    } else {
+        PutBytes(out, text, body);
+    }
+    if (lf) {
+        if (out->used + 2 > kOutBuffer) Flush(out);
+        out->buf[out->used++] = '\r';
+        out->buf[out->used++] = '\n';
     }
 }
 

@@ -4,8 +4,11 @@
 #ifndef TAVORIN_TEXTIO_H
 #define TAVORIN_TEXTIO_H
 
-// Most characters one line read stores; the buffer needs one more for the NUL.
+// Most characters one line read stores.
 #define TEXT_READ_MAX 199
+// The size a line buffer must have: a read stores its characters and a NUL,
+// and may use the bytes after them as scratch.
+#define TEXT_LINE_BUFFER 224
 
 typedef long long TextPos;       // a byte offset in the input file
 struct TextIn;
@@ -36,8 +39,9 @@ void TextKeepFrom(TextIn *in, TextPos pos);
 // Opens (creating or emptying) a file to be written as text.  Refuses a file
 // that is the same file as `keep`, before anything of it is changed.
 TextOut *TextOpenOut(const char *name, TextIn *keep);
-// Writes `length` characters of text; each line feed becomes CR LF.
-void TextPut(TextOut *out, const char *text, int length);
+// Writes one line of `length` characters, whose line feed, if it has one,
+// is its last character: it becomes CR LF.
+void TextPutLine(TextOut *out, const char *text, int length);
 // Flushes and closes; returns 0 when every write, the flush and the close worked.
 int TextCloseOut(TextOut *out);
 

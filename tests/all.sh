@@ -17,8 +17,10 @@ cmake -S . -B build >/dev/null
 cmake --build build -j "$jobs"
 run_cases build
 
-echo "== AddressSanitizer and UBSan build: end-to-end cases"
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVORIN_SANITIZE=ON >/dev/null
+# This build reads the input with positioned reads, the way the Windows build
+# does; the release build and the fuzzer map it.
+echo "== AddressSanitizer and UBSan build, input read by position: end-to-end cases"
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVORIN_SANITIZE=ON -DTAVORIN_READ_INPUT=ON >/dev/null
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 run_cases build-sanitize
 
