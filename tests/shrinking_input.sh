@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# An input that another process truncates while tavorin reads it must end in
+# a read failure (status 1) or a rejection (status 2), never in a crash or a
+# success.  Each attempt truncates a large input to a page boundary while the
+# scan is under way.  With MAPPED=1 (the input is mapped) at least one attempt
+# must hit the lost pages and report "Cannot read input file".
+#   shrinking_input.sh TAVORIN MAPPED
+set -u
+tavorin=$1 mapped=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+yes S00600004844521B | head -n 12000000 > template.s19
+echo S9030000FC >> template.s19
+read_failures=0
+for attempt in 1 2 3 4 5 6 7 8; do
+    cp template.s19 in.s19
+    "$tavorin" in.s19 > stdout 2> console &
+    pid=$!
+    sleep "0.0$((attempt * 2))"
+    truncate -s $((4096 * 10000)) in.s19
+    wait $pid
+    status=$?
+    case "$status:$(tr -d '\r\n' < stdout)$(tr -d '\r\n' < console)" in
+        "1:Cannot read input file: in.s19") read_failures=$((read_failures + 1)) ;;
+        "2: ERROR: Invalid S-Record Format.") ;;
+        "0:") echo "attempt $attempt: finished before the truncation (status 0)" ;;
+        *) echo "FAIL: attempt $attempt ended with status $status: $(cat stdout console)"; exit 1 ;;
+    esac
+done
+echo "read failures: $read_failures of 8 attempts"
+if [ "$mapped" = 1 ] && [ "$read_failures" = 0 ]; then
+    echo "FAIL: no attempt reported the lost pages"
+    exit 1
+fi
+echo "ok shrinking input"
