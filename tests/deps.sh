@@ -6,6 +6,9 @@ have() { command -v "$1" >/dev/null 2>&1; }
 have cmake || need+=(cmake)
 have g++ || need+=(g++)
 have clang++ || need+=(clang)
+have objcopy || need+=(binutils)
+have srec_cat || need+=(srecord)
+have gzip || need+=(gzip)
 # libFuzzer's runtime comes in a package of its own.
 if have clang++; then
     probe=$(mktemp -d)
