@@ -10,6 +10,8 @@
 #endif
 
 #ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#define NOGDI   // its TextOut macro would rename our TextOut
 #include <windows.h>
 typedef HANDLE OsFile;
 #define OS_NO_FILE INVALID_HANDLE_VALUE

@@ -24,5 +24,11 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVORIN_SANITIZ
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 run_cases build-sanitize
 
+echo "== Windows build (mingw-w64), end-to-end cases under wine"
+cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
+cmake --build build-windows -j "$jobs"
+WINEDEBUG=-all WINEPREFIX="$PWD/build-windows/wineprefix" wineboot --init >/dev/null 2>&1 || true
+run_cases build-windows
+
 echo "== fuzzing the whole conversion"
 bash fuzz/run.sh "${FUZZ_SECONDS:-90}"

@@ -9,6 +9,12 @@ have clang++ || need+=(clang)
 have objcopy || need+=(binutils)
 have srec_cat || need+=(srecord)
 have gzip || need+=(gzip)
+have mandoc || need+=(mandoc)
+have groff || need+=(groff-base)
+have dpkg || need+=(dpkg)
+# The Windows build and wine to run its tests.
+have x86_64-w64-mingw32-g++ || need+=(g++-mingw-w64-x86-64 mingw-w64)
+have wine || need+=(wine wine64)
 # libFuzzer's runtime comes in a package of its own.
 if have clang++; then
     probe=$(mktemp -d)

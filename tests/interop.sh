@@ -7,9 +7,9 @@
 # warning (ascending order, right checksums), srec_cat reads it without a
 # complaint (the count records match), no S2 or S8
 # line remains, the header line is the input's own, and no line is lost.
-#   interop.sh TAVORIN
+#   interop.sh COMMAND...       (how to start tavorin: a path, or an emulator and a path)
 set -u
-tavorin=$1
+tavorin=("$@")
 for tool in objcopy srec_cat srec_cmp srec_info gzip; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (tests/deps.sh installs it)"; exit 1; }
 done
@@ -68,7 +68,7 @@ while read -r name; do
     scramble "$name.src" "$seed" "$ends" > "$name.s19"
     seed=$((seed + 1))
     mkdir "$name.out"
-    (cd "$name.out" && "$tavorin" "../$name.s19" > stdout 2> console)
+    (cd "$name.out" && "${tavorin[@]}" "../$name.s19" > stdout 2> console)
     status=$?
     out="$name.out/~new.s19"
     if [ "$name" = srec_cat-over-limit ]; then
