@@ -226,12 +226,11 @@ int sort_function(const void *a, const void *b)
     return memcmp(x + 8, y + 8, 4);
 }
 
-// Sorting: input that is already in order (the usual case), or in reverse
-// order, is only checked with sort_function; anything else is put in the
-// same order by a stable
-// radix sort, least significant digit first, through a scratch table: nine
-// passes over fixed-width keys cost less than the comparisons of any
-// comparison sort, and need no memory but the table.
+// Sorting: keys already in order (the usual case), or in reverse order, are
+// only checked with sort_function.  Any other order becomes sort_function's
+// order through a stable radix sort, least significant digit first, into a
+// scratch table: at most nine passes over fixed-width keys, cheaper than the
+// comparisons of a comparison sort, and no memory but the table.
 static char key_scratch[RECORD_MAX][KEY_SIZE];
 
 // 1 when the keys are in ascending order, -1 when in descending order

@@ -1,6 +1,7 @@
 // Text-mode file streams and message channels over the operating system's
-// plain file calls.  Both streams are single static objects: the converter
-// opens one input and one output per run, and uses no dynamic memory.
+// file calls, mapping the input where the system maps files.  Both streams are
+// single static objects: the converter opens one input and one output per run,
+// and uses no dynamic memory.
 #include "textio.h"
 
 #include <stdint.h>
