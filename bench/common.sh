@@ -10,6 +10,10 @@ runtime="$top/build/bench-runtime"
 if [ ! -x "$runtime" ] || [ "$top/bench/runtime.cpp" -nt "$runtime" ]; then
     g++ -O2 -std=c++17 -Wall -Wextra -o "$runtime" "$top/bench/runtime.cpp"
 fi
+copy_floor="$top/build/bench-copy-floor"
+if [ ! -x "$copy_floor" ] || [ "$top/bench/copy_floor.cpp" -nt "$copy_floor" ]; then
+    g++ -O2 -static -o "$copy_floor" "$top/bench/copy_floor.cpp"
+fi
 if ! command -v srec_cat >/dev/null || ! command -v objcopy >/dev/null; then
     if [ "$(id -u)" = 0 ]; then
         apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq srecord binutils >/dev/null

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# tavorin against cat (the floor: one read, one write), srec_cat and objcopy,
-# side by side on generated inputs; prints a Markdown table.
+# tavorin against cat (one read, one write), srec_cat and objcopy, side by
+# side on generated inputs; prints a Markdown table.  "copy" is a static
+# program that only maps the input and writes it out: the least any
+# converter must spend.
 #   bash bench/speed.sh [ROUNDS]     (default 101 rounds an input)
 source "$(dirname "$0")/common.sh"
 rounds=${1:-101}
 cd "$work"
 echo "Medians of $rounds interleaved runs, $(date +%F), $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')."
 echo
-echo "| input | cat ms | tavorin ms | srec_cat ms | objcopy ms | tavorin/cat | tavorin/srec_cat | tavorin/objcopy | peak KB: cat, tavorin, srec_cat, objcopy |"
-echo "|---|---|---|---|---|---|---|---|---|"
+echo "| input | copy ms | cat ms | tavorin ms | srec_cat ms | objcopy ms | tavorin/cat | tavorin/srec_cat | tavorin/objcopy | copy/srec_cat | peak KB: cat, tavorin, srec_cat, objcopy |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|"
 worst=0
 for types in s2 s3 mix; do
     for bytes in 16 32; do
@@ -16,6 +18,7 @@ for types in s2 s3 mix; do
             name=$types-$bytes-$order
             bash "$top/bench/make_input.sh" "$types" "$bytes" "$order" > "$name.s19"
             "$runtime" "$rounds" \
+                copy "$copy_floor" "$name.s19" out , \
                 cat cat "$name.s19" ">out" , \
                 tavorin "$tavorin" "$name.s19" , \
                 srec_cat srec_cat "$name.s19" -address-length=4 -o out , \
@@ -23,9 +26,10 @@ for types in s2 s3 mix; do
             awk -v name="$name" '
                 { ms[$1] = $2; kb[$1] = $4 }
                 END {
-                    printf "| %s | %.2f | %.2f | %.2f | %.2f | %.2f | %.3f | %.3f | %d, %d, %d, %d |\n", name,
-                        ms["cat"], ms["tavorin"], ms["srec_cat"], ms["objcopy"],
+                    printf "| %s | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.3f | %.3f | %.3f | %d, %d, %d, %d |\n", name,
+                        ms["copy"], ms["cat"], ms["tavorin"], ms["srec_cat"], ms["objcopy"],
                         ms["tavorin"] / ms["cat"], ms["tavorin"] / ms["srec_cat"], ms["tavorin"] / ms["objcopy"],
+                        ms["copy"] / ms["srec_cat"],
                         kb["cat"], kb["tavorin"], kb["srec_cat"], kb["objcopy"]
                 }' times
             ratio=$(awk '{ ms[$1] = $2 } END { printf "%.3f", ms["tavorin"] / ms["cat"] }' times)
@@ -35,3 +39,4 @@ for types in s2 s3 mix; do
 done
 echo
 echo "Worst tavorin/cat: $worst (target: at most 1.5)."
+echo "Reproduce: bash bench/speed.sh $rounds"
