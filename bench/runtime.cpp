@@ -3,9 +3,10 @@
 // slows them all alike.  Prints, a command a line: its name, the median and
 // the minimum wall time in milliseconds, and its peak resident memory in KB.
 //
-//   runtime ROUNDS NAME COMMAND... [, NAME COMMAND...]...
+//   runtime ROUNDS [-remove FILE]... NAME COMMAND... [, NAME COMMAND...]...
 //
-// The peak memory is read from the process itself as it exits (VmHWM, under
+// Each -remove FILE is deleted before every run, outside the timing, so that
+// every run writes its output afresh.  The peak memory is read from the process itself as it exits (VmHWM, under
 // ptrace, in one extra run that is not timed): the rusage of a spawned child
 // also counts what its parent had before the exec.
 //
@@ -42,8 +43,11 @@ static double Now()
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
+static std::vector<std::string> removed;
+
 static bool RunOnce(Command &c)
 {
+    for (const std::string &f : removed) unlink(f.c_str());
     std::vector<char *> argv;
     for (std::string &a : c.args) argv.push_back(&a[0]);
     argv.push_back(nullptr);
@@ -68,6 +72,7 @@ static bool RunOnce(Command &c)
 // Runs the command once, stopped at its exit to read its peak resident memory.
 static long PeakKb(Command &c)
 {
+    for (const std::string &f : removed) unlink(f.c_str());
     std::vector<char *> argv;
     for (std::string &a : c.args) argv.push_back(&a[0]);
     argv.push_back(nullptr);
@@ -105,12 +110,17 @@ static long PeakKb(Command &c)
 int main(int argc, char **argv)
 {
     if (argc < 4) {
-        fprintf(stderr, "usage: runtime ROUNDS NAME COMMAND... [, NAME COMMAND...]...\n");
+        fprintf(stderr, "usage: runtime ROUNDS [-remove FILE]... NAME COMMAND... [, NAME COMMAND...]...\n");
         return 2;
     }
     int rounds = atoi(argv[1]);
     std::vector<Command> commands(1);
-    for (int i = 2; i < argc; i++) {
+    int first = 2;
+    while (first + 1 < argc && strcmp(argv[first], "-remove") == 0) {
+        removed.push_back(argv[first + 1]);
+        first += 2;
+    }
+    for (int i = first; i < argc; i++) {
         std::string a = argv[i];
         if (a == ",") {
             commands.emplace_back();

@@ -2,7 +2,8 @@
 # tavorin against cat (one read, one write), srec_cat and objcopy, side by
 # side on generated inputs; prints a Markdown table.  "copy" is a static
 # program that only maps the input and writes it out: the least any
-# converter must spend.
+# converter must spend.  Every run writes a new output file, as in the
+# replace idiom, where ~new.s19 is renamed away after each run.
 #   bash bench/speed.sh [ROUNDS]     (default 101 rounds an input)
 source "$(dirname "$0")/common.sh"
 rounds=${1:-101}
@@ -17,7 +18,7 @@ for types in s2 s3 mix; do
         for order in sorted reversed shuffled; do
             name=$types-$bytes-$order
             bash "$top/bench/make_input.sh" "$types" "$bytes" "$order" > "$name.s19"
-            "$runtime" "$rounds" \
+            "$runtime" "$rounds" -remove out -remove '~new.s19' \
                 copy "$copy_floor" "$name.s19" out , \
                 cat cat "$name.s19" ">out" , \
                 tavorin "$tavorin" "$name.s19" , \
