@@ -24,7 +24,9 @@ void TextCloseIn(TextIn *in);
 // stored, followed by a NUL.  Returns how many were stored; 0 leaves buf as it
 // was.  The end-of-file indicator is set when the read ran into the end of the
 // input before a line feed.  *cut is set when the line goes on past the
-// characters stored, *nul when a NUL is among them.
+// characters stored, *nul when a NUL is among them.  buf holds
+// TEXT_LINE_BUFFER bytes.  A file that shrinks while it is read gives a read
+// error, not a crash.
 int TextGetLine(TextIn *in, char *buf, int *cut, int *nul);
 int TextEof(TextIn *in);
 int TextError(TextIn *in);       // a read failed: not the end of the input
