@@ -27,8 +27,18 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 ru
 echo "== Windows build (mingw-w64), end-to-end cases under wine"
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
 cmake --build build-windows -j "$jobs"
-WINEDEBUG=-all WINEPREFIX="$PWD/build-windows/wineprefix" wineboot --init >/dev/null 2>&1 || true
+export WINEDEBUG=-all WINEPREFIX="$PWD/build-windows/wineprefix"
+wineboot --init >/dev/null 2>&1 || true
+wineserver -w
+# One server for the whole run: cases that start wine at the same moment
+# otherwise race to start it, and a loser exits 1 without running the case.
+wineserver -p
+trap 'wineserver -k 2>/dev/null || true' EXIT
+wine build-windows/tavorin.exe >/dev/null 2>&1 || true
 run_cases build-windows
+wineserver -k 2>/dev/null || true
+trap - EXIT
+unset WINEDEBUG WINEPREFIX
 
 echo "== fuzzing the whole conversion"
 bash fuzz/run.sh "${FUZZ_SECONDS:-90}"
