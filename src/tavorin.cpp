@@ -226,12 +226,35 @@ int sort_function(const void *a, const void *b)
     return memcmp(x + 8, y + 8, 4);
 }
 
-// Sorting: keys already in order (the usual case), or in reverse order, are
-// only checked with sort_function.  Any other order becomes sort_function's
-// order through a stable radix sort, least significant digit first, into a
-// scratch table: at most nine passes over fixed-width keys, cheaper than the
-// comparisons of a comparison sort, and no memory but the table.
-static char key_scratch[RECORD_MAX][KEY_SIZE];
+// Sorting.  faddr stays as the scan filled it; the sort yields the order of
+// its keys as record numbers (KeyIndex).  Keys already in order (the usual
+// case), or in reverse order, are only checked with sort_function.  Other
+// keys whose addresses are all hexadecimal digits are packed into one number
+// each, rank, address value and record number in that order of significance,
+// so that comparing the numbers is sort_function, and the numbers go through
+// a radix sort, least significant byte first, skipping bytes that have one
+// value in every key.  Any other keys are sorted in sort_function's order by
+// a stable radix sort over their characters.  Each table is touched only when
+// its case arises: fresh pages cost more than the sorting.
+enum { ORDER_INPUT, ORDER_REVERSED, ORDER_PACKED, ORDER_TABLE };
+static int key_order_kind;
+static uint64_t packed_key[RECORD_MAX];
+static uint64_t packed_scratch[RECORD_MAX];
+static unsigned short key_order[RECORD_MAX];
+static unsigned short order_scratch[RECORD_MAX];
+
+enum { NUMBER_BITS = 13, PACKED_BITS = NUMBER_BITS + 32 + 2 };
+static_assert(RECORD_MAX <= 1 << NUMBER_BITS, "record numbers fit a packed key");
+
+static unsigned KeyIndex(unsigned lcnt)
+{
+    switch (key_order_kind) {
+    case ORDER_REVERSED: return loopcount - 1 - lcnt;
+    case ORDER_PACKED: return (unsigned)(packed_key[lcnt] & ((1u << NUMBER_BITS) - 1));
+    case ORDER_TABLE: return key_order[lcnt];
+    default: return lcnt;
+    }
+}
 
 // 1 when the keys are in ascending order, -1 when in descending order
 // (keys are never equal: they end in their record numbers), 0 otherwise.
@@ -246,6 +269,61 @@ static int KeysInOrder(unsigned n)
     return order ? order : 1;
 }
 
+// The folded address (as FoldedAddress gives it) as its 32-bit value, when
+// all eight characters are hexadecimal digits; -1 otherwise.
+static int64_t AddressValue(uint64_t folded)
+{
+    const uint64_t ones = 0x0101010101010101ULL, high_bits = 0x8080808080808080ULL;
+    if (folded & high_bits) return -1;
+    // Bit 7 of a byte is set where the byte is at least the bound.
+    uint64_t digit = (folded + (0x80 - '0') * ones) & ~(folded + (0x80 - '9' - 1) * ones);
+    uint64_t letter = (folded + (0x80 - 'A') * ones) & ~(folded + (0x80 - 'F' - 1) * ones);
+    if (((digit | letter) & high_bits) != high_bits) return -1;
+    uint64_t nibbles = (folded & 0x0F0F0F0F0F0F0F0FULL) + ((letter & high_bits) >> 7) * 9;
+    nibbles = (nibbles | nibbles >> 4) & 0x00FF00FF00FF00FFULL;
+    nibbles = (nibbles | nibbles >> 8) & 0x0000FFFF0000FFFFULL;
+    nibbles = (nibbles | nibbles >> 16) & 0xFFFFFFFFULL;
+    return (int64_t)nibbles;
+}
+
+// Fills packed_key; returns 0 when some data key is not hexadecimal.  Keys
+// of one rank other than the data rank all have the same address part.
+static int PackKeys(unsigned n)
+{
+    for (unsigned i = 0; i < n; i++) {
+        const unsigned char *key = (const unsigned char *)faddr[i];
+        uint64_t rank = (uint64_t)KeyRank(key);
+        int64_t address = 0;
+        if (rank == 1) {
+            address = AddressValue(FoldedAddress(key));
+            if (address < 0) return 0;
+        }
+        packed_key[i] = rank << (32 + NUMBER_BITS) | (uint64_t)address << NUMBER_BITS | i;
+    }
+    return 1;
+}
+
+static void SortPacked(unsigned n)
+{
+    uint64_t *from = packed_key, *to = packed_scratch;
+    for (int shift = NUMBER_BITS; shift < PACKED_BITS; shift += 8) {
+        unsigned count[256] = {0};
+        for (unsigned i = 0; i < n; i++) count[from[i] >> shift & 255]++;
+        if (count[from[0] >> shift & 255] == n) continue;   // one value: nothing moves
+        unsigned at = 0;
+        for (unsigned v = 0; v < 256; v++) {
+            unsigned c = count[v];
+            count[v] = at;
+            at += c;
+        }
+        for (unsigned i = 0; i < n; i++) to[count[from[i] >> shift & 255]++] = from[i];
+        uint64_t *t = from;
+        from = to;
+        to = t;
+    }
+    if (from != packed_key) memcpy(packed_key, from, (size_t)n * sizeof packed_key[0]);
+}
+
 // Digit 8 is the rank; digits 7 to 0 are the address characters 0 to 7,
 // folded as sort_function folds them.  The record number needs no digits:
 // the keys start in input order and every pass is stable.
@@ -257,37 +335,42 @@ static unsigned KeyDigit(const char *key, int digit)
     return c - 'a' < 26u ? c - 'a' + 'A' : c;
 }
 
-static void SortKeys(unsigned n)
+static void SortCharacters(unsigned n)
 {
-    int order = KeysInOrder(n);
-    if (order == 1) return;
-    if (order == -1) {
-        for (unsigned i = 0, j = n - 1; i < j; i++, j--) {
-            char key[KEY_SIZE];
-            memcpy(key, faddr[i], KEY_SIZE);
-            memcpy(faddr[i], faddr[j], KEY_SIZE);
-            memcpy(faddr[j], key, KEY_SIZE);
-        }
-        return;
-    }
-    char (*from)[KEY_SIZE] = faddr;
-    char (*to)[KEY_SIZE] = key_scratch;
+    for (unsigned i = 0; i < n; i++) key_order[i] = (unsigned short)i;
+    unsigned short *from = key_order, *to = order_scratch;
     for (int digit = 0; digit <= 8; digit++) {
         unsigned count[256] = {0};
-        for (unsigned i = 0; i < n; i++) count[KeyDigit(from[i], digit)]++;
-        if (count[KeyDigit(from[0], digit)] == n) continue;   // one value: nothing moves
+        for (unsigned i = 0; i < n; i++) count[KeyDigit(faddr[from[i]], digit)]++;
+        if (count[KeyDigit(faddr[from[0]], digit)] == n) continue;   // one value: nothing moves
         unsigned at = 0;
         for (unsigned v = 0; v < 256; v++) {
             unsigned c = count[v];
             count[v] = at;
             at += c;
         }
-        for (unsigned i = 0; i < n; i++) memcpy(to[count[KeyDigit(from[i], digit)]++], from[i], KEY_SIZE);
-        char (*t)[KEY_SIZE] = from;
+        for (unsigned i = 0; i < n; i++) to[count[KeyDigit(faddr[from[i]], digit)]++] = from[i];
+        unsigned short *t = from;
         from = to;
         to = t;
     }
-    if (from != faddr) memcpy(faddr, from, (size_t)n * KEY_SIZE);
+    if (from != key_order) memcpy(key_order, from, (size_t)n * sizeof key_order[0]);
+}
+
+static void SortKeys(unsigned n)
+{
+    int order = KeysInOrder(n);
+    if (order == 1) {
+        key_order_kind = ORDER_INPUT;
+    } else if (order == -1) {
+        key_order_kind = ORDER_REVERSED;
+    } else if (PackKeys(n)) {
+        SortPacked(n);
+        key_order_kind = ORDER_PACKED;
+    } else {
+        SortCharacters(n);
+        key_order_kind = ORDER_TABLE;
+    }
 }
 
 unsigned short tohex(unsigned short number)
@@ -303,52 +386,84 @@ unsigned char StrHexNum(const char *ptr)
     return (unsigned char)(high + tohex((unsigned char)ptr[1]));
 }
 
-// Rewrites an S2 or S8 line in place into its 32-bit form with the type
-// character `type`: one more byte in the count, 00 in front of the address,
-// and the checksum one less, so that a valid checksum stays valid.  A line
-// with no room for a byte count is left as it is.  Takes and returns the
-// line's length.
-static int Widen(char *line, int length, char type)
+// An S2 or S8 line becomes its 32-bit form with the type character `type`:
+// one more byte in the count, 00 in front of the address, and the checksum
+// one less, so that a valid checksum stays valid.  A line with no room for a
+// byte count is left as it is.
+//
+// WideHead finishes a widened line whose old address, data, checksum and line
+// end already stand from line[6] on: after the first character, which stays
+// as written, it writes the type, the count from the old one and 00, then
+// the checksum, which now ends at line[body + 1].
+static void WideHead(char *line, int body, unsigned char old_count, char type)
 {
-    // Characters before the line feed, or in all when the line has none.
-    int body = length > 0 && line[length - 1] == '\n' ? length - 1 : length;
-    if (body < 4) return length;
-    // The old address, the data, the checksum and the line end move two
-    // places on, behind the two zeros.
-    memmove(line + 6, line + 4, (size_t)length - 4 + 1);
-    line[1] = type;
     char newbuf[2];
-    unsigned char CurCount = (unsigned char)(StrHexNum(line + 2) + 1);
+    unsigned char CurCount = (unsigned char)(old_count + 1);
     PutHex2(newbuf, CurCount);
+    line[1] = type;
     line[2] = newbuf[0];
     line[3] = newbuf[1];
     line[4] = '0';
     line[5] = '0';
     char *checksum = line + body;   // the last two characters before the line end
     PutHex2(checksum, (unsigned char)(StrHexNum(checksum) - 1));
+}
+
+// Characters before the line feed, or in all when the line has none.
+static int LineBody(const char *line, int length)
+{
+    return length > 0 && line[length - 1] == '\n' ? length - 1 : length;
+}
+
+// Widens the line in place; takes and returns its length.
+static int Widen(char *line, int length, char type)
+{
+    int body = LineBody(line, length);
+    if (body < 4) return length;
+    unsigned char count = StrHexNum(line + 2);
+    memmove(line + 6, line + 4, (size_t)length - 4 + 1);
+    WideHead(line, body, count, type);
     return length + 2;
+}
+
+// Widens a line read two characters into buf (so that it starts at buf + 2)
+// without moving it: only the head is written, in front.  Returns where the
+// line now starts; *length becomes its length.
+static char *WidenInFront(char *buf, int *length, char type)
+{
+    char *line = buf + 2;
+    int body = LineBody(line, *length);
+    if (body < 4) return line;
+    buf[0] = line[0];
+    WideHead(buf, body, StrHexNum(line + 2), type);
+    *length += 2;
+    return buf;
 }
 
 static int WriteSorted(void)
 {
-    char srbuf2[LINE_BUFFER];
+    // Lines are read two characters in, leaving room for widening.
+    char srbuf2[2 + LINE_BUFFER];
+    char *line_read = srbuf2 + 2;
     char check[KEY_SIZE];
     int bad;
 
     SortKeys(loopcount);
     for (unsigned short lcnt = 0; lcnt < loopcount; lcnt++) {
-        unsigned short fndx = (unsigned short)GetDecimal4(faddr[lcnt] + 8);
+        const char *key = faddr[KeyIndex(lcnt)];
+        unsigned short fndx = (unsigned short)GetDecimal4(key + 8);
         TextSeek(fin, filepos[fndx]);
-        int n = ReadLine(srbuf2, &bad);
+        int n = ReadLine(line_read, &bad);
         // The line must be the one the scan keyed; anything else means the
         // file changed under us or could not be read.
         memset(check, 0, sizeof check);
-        SetAddressKey(check, srbuf2);
-        if (TextError(fin) || n == 0 || bad || TextEof(fin) || srbuf2[0] != 'S' ||
-            memcmp(check, faddr[lcnt], 8) != 0)
+        SetAddressKey(check, line_read);
+        if (TextError(fin) || n == 0 || bad || TextEof(fin) || line_read[0] != 'S' ||
+            memcmp(check, key, 8) != 0)
             return ReadFailed();
-        if (srbuf2[1] == '2') n = Widen(srbuf2, n, '3');
-        TextPutLine(fout, srbuf2, n);
+        const char *line = line_read;
+        if (line_read[1] == '2') line = WidenInFront(srbuf2, &n, '3');
+        TextPutLine(fout, line, n);
     }
     if (srbuf[1] == '8') srlen = Widen(srbuf, srlen, '7');
     TextPutLine(fout, srbuf, srlen);
