@@ -55,17 +55,20 @@ static int OsSame(const OsIdentity *a, const OsIdentity *b)
 
 static const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-static OsFile OsOpenRegular(const char *name)
+// Opens a disk file for reading and tells its identity and size.
+static OsFile OsOpenRegular(const char *name, OsIdentity *id, TextPos *size)
 {
     // A directory does not open without FILE_FLAG_BACKUP_SEMANTICS; pipes,
     // consoles and devices open but are not disk files.
     OsFile f = CreateFileA(name, GENERIC_READ, kShareAll, NULL, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, NULL);
     if (f == OS_NO_FILE) return f;
-    if (GetFileType(f) != FILE_TYPE_DISK) {
+    LARGE_INTEGER bytes;
+    if (GetFileType(f) != FILE_TYPE_DISK || OsIdentify(f, id) || !GetFileSizeEx(f, &bytes)) {
         CloseHandle(f);
         return OS_NO_FILE;
     }
+    *size = bytes.QuadPart;
     return f;
 }
 
@@ -82,14 +85,14 @@ static long OsReadAt(OsFile f, unsigned char *buf, long n, TextPos pos)
     return (long)got;
 }
 
-static OsFile OsOpenOutput(const char *name, OsFile keep)
+// Opens a file for writing, refusing the file `keep` names.
+static OsFile OsOpenOutput(const char *name, const OsIdentity *keep)
 {
     OsFile f = CreateFileA(name, GENERIC_WRITE, kShareAll, NULL, OPEN_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, NULL);
     if (f == OS_NO_FILE) return f;
-    OsIdentity mine, theirs;
-    if (keep != OS_NO_FILE &&
-        (OsIdentify(f, &mine) || OsIdentify(keep, &theirs) || OsSame(&mine, &theirs))) {
+    OsIdentity mine;
+    if (keep && (OsIdentify(f, &mine) || OsSame(&mine, keep))) {
         CloseHandle(f);
         return OS_NO_FILE;
     }
@@ -114,17 +117,23 @@ static OsFile OsStderr(void) { return GetStdHandle(STD_ERROR_HANDLE); }
 
 #else
 
-static OsFile OsOpenRegular(const char *name)
+struct OsIdentity { dev_t device; ino_t inode; };
+
+// Opens a regular file for reading and tells its identity and size.
+static OsFile OsOpenRegular(const char *name, OsIdentity *id, TextPos *size)
 {
-    // O_NONBLOCK keeps the open of a FIFO from waiting for a writer.
+    // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; no other
+    // status flag is set, so clearing them all clears just that one.
     OsFile f = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (f < 0) return OS_NO_FILE;
     struct stat st;
-    if (fstat(f, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(f, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(f, F_SETFL, 0) != 0) {
         close(f);
         return OS_NO_FILE;
     }
-    fcntl(f, F_SETFL, fcntl(f, F_GETFL) & ~O_NONBLOCK);
+    id->device = st.st_dev;
+    id->inode = st.st_ino;
+    *size = st.st_size;
     return f;
 }
 
@@ -137,21 +146,23 @@ static long OsReadAt(OsFile f, unsigned char *buf, long n, TextPos pos)
     }
 }
 
-static OsFile OsOpenOutput(const char *name, OsFile keep)
+// Opens a file for writing, refusing the file `keep` names.
+static OsFile OsOpenOutput(const char *name, const OsIdentity *keep)
 {
     // Opened without truncation, so that the file is compared with the input
     // before it is emptied; O_NONBLOCK keeps a FIFO from blocking the open.
+    // An empty file is not truncated: truncating makes some file systems
+    // (ext4) flush the new content to disk when the file is closed.
     OsFile f = open(name, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
     if (f < 0) return OS_NO_FILE;
-    struct stat mine, theirs;
+    struct stat mine;
     if (fstat(f, &mine) != 0 ||
-        (keep != OS_NO_FILE && (fstat(keep, &theirs) != 0 ||
-                                (mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino))) ||
-        (S_ISREG(mine.st_mode) && ftruncate(f, 0) != 0)) {
+        (keep && mine.st_dev == keep->device && mine.st_ino == keep->inode) ||
+        (S_ISREG(mine.st_mode) && mine.st_size > 0 && ftruncate(f, 0) != 0) ||
+        fcntl(f, F_SETFL, 0) != 0) {
         close(f);
         return OS_NO_FILE;
     }
-    fcntl(f, F_SETFL, fcntl(f, F_GETFL) & ~O_NONBLOCK);
     return f;
 }
 
@@ -203,6 +214,8 @@ static const long kWindow = 1L << 20, kChunk = 1L << 16;
 
 struct TextIn {
     OsFile file;
+    OsIdentity identity;
+    TextPos opened_size;        // the file's size when it was opened
     const unsigned char *win;   // the window's first byte
     TextPos base;               // file offset of win[0]
     long len;                   // bytes valid in win
@@ -211,7 +224,6 @@ struct TextIn {
     TextPos keep_from;          // -1: nothing needs keeping
 #ifdef TAVORIN_MAP_INPUT
     int mapped;                 // the window is a mapping, not the buffer
-    TextPos size;               // the file's size when it was opened
     void *map;
     size_t map_len;
 #endif
@@ -273,12 +285,10 @@ static void Unmap(TextIn *in)
 // read, not mapped.
 static int PrepareWindow(TextIn *in)
 {
-    struct stat st;
     in->map = 0;
     in->map_len = 0;
     pages_lost = 0;
-    in->mapped = fstat(in->file, &st) == 0 && st.st_size > 0;
-    in->size = in->mapped ? st.st_size : 0;
+    in->mapped = in->opened_size > 0;
     if (!in->mapped) return 0;
     struct sigaction action;
     memset(&action, 0, sizeof action);
@@ -301,9 +311,9 @@ static void LoadWindow(TextIn *in, TextPos start, long want)
     in->win = 0;
     in->base = start;
     in->len = 0;
-    if (start >= in->size) return;
+    if (start >= in->opened_size) return;
     TextPos aligned = start - start % page;
-    TextPos end = start + want < in->size ? start + want : in->size;
+    TextPos end = start + want < in->opened_size ? start + want : in->opened_size;
     void *map = mmap(0, (size_t)(end - aligned), PROT_READ, MAP_PRIVATE, in->file, (off_t)aligned);
     if (map == MAP_FAILED) {
         in->err = 1;
@@ -325,9 +335,9 @@ static void LoadWindow(TextIn *in, TextPos start, long want) { ReadWindow(in, st
 
 TextIn *TextOpenIn(const char *name)
 {
-    OsFile f = OsOpenRegular(name);
-    if (f == OS_NO_FILE) return 0;
     TextIn *in = &the_input;
+    OsFile f = OsOpenRegular(name, &in->identity, &in->opened_size);
+    if (f == OS_NO_FILE) return 0;
     in->file = f;
     in->base = 0;
     in->len = in->at = 0;
@@ -548,7 +558,7 @@ static TextOut the_output;
 
 TextOut *TextOpenOut(const char *name, TextIn *keep)
 {
-    OsFile f = OsOpenOutput(name, keep ? keep->file : OS_NO_FILE);
+    OsFile f = OsOpenOutput(name, keep ? &keep->identity : 0);
     if (f == OS_NO_FILE) return 0;
     TextOut *out = &the_output;
     out->file = f;
