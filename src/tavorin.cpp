@@ -13,6 +13,8 @@
 enum { RECORD_MAX = 5000, KEY_SIZE = 13, LINE_BUFFER = TEXT_LINE_BUFFER };
 // A key is made of the line's characters 0 to 11 at most.
 enum { KEY_READ = 12 };
+// How many records ahead the output pass asks for the line it will read.
+enum { READ_AHEAD = 8 };
 
 // Scan results, and what a pass reports to main.
 enum { PASS_OK = 0, PASS_IO_FAILED = 1, PASS_REJECTED = 2 };
@@ -452,6 +454,9 @@ static int WriteSorted(void)
     for (unsigned short lcnt = 0; lcnt < loopcount; lcnt++) {
         const char *key = faddr[KeyIndex(lcnt)];
         unsigned short fndx = (unsigned short)GetDecimal4(key + 8);
+        // In sorted order the lines lie anywhere in the input: ask for
+        // one a few records ahead, so that it is in the cache when read.
+        if (lcnt + READ_AHEAD < loopcount) TextWillRead(fin, filepos[KeyIndex(lcnt + READ_AHEAD)]);
         TextSeek(fin, filepos[fndx]);
         int n = ReadLine(line_read, &bad);
         // The line must be the one the scan keyed; anything else means the

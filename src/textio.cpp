@@ -538,6 +538,20 @@ void TextSeek(TextIn *in, TextPos pos)
     }
 }
 
+void TextWillRead(TextIn *in, TextPos pos)
+{
+#if defined(__GNUC__)
+    // The first two cache lines hold most lines whole.
+    if (pos >= in->base && pos + 64 <= in->base + in->len) {
+        __builtin_prefetch(in->win + (pos - in->base));
+        __builtin_prefetch(in->win + (pos - in->base) + 63);
+    }
+#else
+    (void)in;
+    (void)pos;
+#endif
+}
+
 void TextKeepFrom(TextIn *in, TextPos pos)
 {
     in->keep_from = pos;

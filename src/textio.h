@@ -36,6 +36,9 @@ void TextSeek(TextIn *in, TextPos pos);   // also clears the end-of-file indicat
 // Tells the reader that the program will seek back to positions from pos
 // on, so that it keeps what it reads from there in memory while it has room,
 // and serves those seeks without a system call.
+// A hint: the program will soon read the line at pos, so that, when the
+// window holds it, the memory can start to fetch it.
+void TextWillRead(TextIn *in, TextPos pos);
 void TextKeepFrom(TextIn *in, TextPos pos);
 
 // Opens (creating or emptying) a file to be written as text.  Refuses a file
