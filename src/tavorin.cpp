@@ -242,6 +242,7 @@ enum { ORDER_INPUT, ORDER_REVERSED, ORDER_PACKED, ORDER_TABLE };
 static int key_order_kind;
 static uint64_t packed_key[RECORD_MAX];
 static uint64_t packed_scratch[RECORD_MAX];
+static const uint64_t *packed_sorted;   // packed_key or packed_scratch
 static unsigned short key_order[RECORD_MAX];
 static unsigned short order_scratch[RECORD_MAX];
 
@@ -252,7 +253,7 @@ static unsigned KeyIndex(unsigned lcnt)
 {
     switch (key_order_kind) {
     case ORDER_REVERSED: return loopcount - 1 - lcnt;
-    case ORDER_PACKED: return (unsigned)(packed_key[lcnt] & ((1u << NUMBER_BITS) - 1));
+    case ORDER_PACKED: return (unsigned)(packed_sorted[lcnt] & ((1u << NUMBER_BITS) - 1));
     case ORDER_TABLE: return key_order[lcnt];
     default: return lcnt;
     }
@@ -305,25 +306,35 @@ static int PackKeys(unsigned n)
     return 1;
 }
 
+// One sweep counts every byte; a byte with one value in every key moves
+// nothing and is skipped.
+enum { PACKED_BYTES = (PACKED_BITS - NUMBER_BITS + 7) / 8 };
+
 static void SortPacked(unsigned n)
 {
+    static unsigned count[PACKED_BYTES][256];
+    memset(count, 0, sizeof count);
+    for (unsigned i = 0; i < n; i++) {
+        uint64_t v = packed_key[i] >> NUMBER_BITS;
+        for (int b = 0; b < PACKED_BYTES; b++) count[b][v >> (8 * b) & 255]++;
+    }
     uint64_t *from = packed_key, *to = packed_scratch;
-    for (int shift = NUMBER_BITS; shift < PACKED_BITS; shift += 8) {
-        unsigned count[256] = {0};
-        for (unsigned i = 0; i < n; i++) count[from[i] >> shift & 255]++;
-        if (count[from[0] >> shift & 255] == n) continue;   // one value: nothing moves
+    for (int b = 0; b < PACKED_BYTES; b++) {
+        int shift = NUMBER_BITS + 8 * b;
+        unsigned *slot = count[b];
+        if (slot[from[0] >> shift & 255] == n) continue;
         unsigned at = 0;
         for (unsigned v = 0; v < 256; v++) {
-            unsigned c = count[v];
-            count[v] = at;
+            unsigned c = slot[v];
+            slot[v] = at;
             at += c;
         }
-        for (unsigned i = 0; i < n; i++) to[count[from[i] >> shift & 255]++] = from[i];
+        for (unsigned i = 0; i < n; i++) to[slot[from[i] >> shift & 255]++] = from[i];
         uint64_t *t = from;
         from = to;
         to = t;
     }
-    if (from != packed_key) memcpy(packed_key, from, (size_t)n * sizeof packed_key[0]);
+    packed_sorted = from;
 }
 
 // Digit 8 is the rank; digits 7 to 0 are the address characters 0 to 7,
