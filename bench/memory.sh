@@ -10,8 +10,8 @@ cd "$work"
 printf 'int main() { return 0; }\n' > trivial.cpp
 g++ -O2 -o trivial trivial.cpp
 bash "$top/bench/make_input.sh" mix 32 shuffled 1300 > small.s19
-# 200 MB: a header line repeated, a few records, the termination record.
-yes S00F000068656164657220726563BE | head -n 6250000 > large.s19
+# Over 200 MB: a header line repeated, a few records, the termination record.
+yes S00F000068656164657220726563BE | head -n 6500000 > large.s19
 bash "$top/bench/make_input.sh" s3 32 shuffled 10 | tail -n +2 >> large.s19
 "$runtime" 1 trivial ./trivial , small "$tavorin" small.s19 , large "$tavorin" large.s19 > peaks
 awk -v small="$(stat -c %s small.s19)" -v large="$(stat -c %s large.s19)" -v margin="$margin" '
