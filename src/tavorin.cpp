@@ -237,7 +237,8 @@ int sort_function(const void *a, const void *b)
 // a radix sort, least significant byte first, skipping bytes that have one
 // value in every key.  Any other keys are sorted in sort_function's order by
 // a stable radix sort over their characters.  Each table is touched only when
-// its case arises: fresh pages cost more than the sorting.
+// its case arises: a fresh page of memory costs as much as sorting hundreds
+// of keys.
 enum { ORDER_INPUT, ORDER_REVERSED, ORDER_PACKED, ORDER_TABLE };
 static int key_order_kind;
 static uint64_t packed_key[RECORD_MAX];
