@@ -196,14 +196,6 @@ static int OsWriteAll(OsFile f, const char *buf, long n)
 
 // ---- input ------------------------------------------------------------------
 
-static int IsLittleEndian(void)
-{
-    const uint16_t one = 1;
-    unsigned char first;
-    memcpy(&first, &one, 1);
-    return first == 1;
-}
-
 // A window over the file: a mapping of part of it where the system maps
 // files (no copy, and no fresh memory to fault in), a buffer filled by
 // positioned reads elsewhere.  The scan moves through the file a chunk at a
@@ -383,6 +375,15 @@ static int Peek(TextIn *in)
     return c == 26 ? -1 : c;
 }
 
+#ifndef __SSE2__
+static int IsLittleEndian(void)
+{
+    const uint16_t one = 1;
+    unsigned char first;
+    memcpy(&first, &one, 1);
+    return first == 1;
+}
+
 // Index of the first byte below 27 (the controls NUL, LF, CR and Ctrl-Z are
 // among them) in p[0, n), or n.  Eight bytes at a time.
 static inline long FirstLowByte(const unsigned char *p, long n)
@@ -403,6 +404,7 @@ static inline long FirstLowByte(const unsigned char *p, long n)
         if (p[i] < 27) return i;
     return n;
 }
+#endif
 
 // Finishes a line whose body (the characters before its line end) is
 // p[0, body): it must end in LF or CR LF within `take` bytes and fit one read.

@@ -24,6 +24,14 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVORIN_SANITIZ
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 run_cases build-sanitize
 
+# The line scan has a portable path for processors without SSE2.
+if [ "$(uname -m)" = x86_64 ]; then
+    echo "== build without SSE2 (the portable line scan): end-to-end cases"
+    cmake -S . -B build-portable -DCMAKE_CXX_FLAGS=-mno-sse2 >/dev/null
+    cmake --build build-portable -j "$jobs"
+    run_cases build-portable
+fi
+
 echo "== Windows build (mingw-w64), end-to-end cases under wine"
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
 cmake --build build-windows -j "$jobs"
