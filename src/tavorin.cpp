@@ -307,6 +307,17 @@ static int PackKeys(unsigned n)
     return 1;
 }
 
+// Turns the counts of a digit's 256 values into where each value's keys start.
+static void CountsToStarts(unsigned *count)
+{
+    unsigned at = 0;
+    for (unsigned v = 0; v < 256; v++) {
+        unsigned c = count[v];
+        count[v] = at;
+        at += c;
+    }
+}
+
 // One sweep counts every byte; a byte with one value in every key moves
 // nothing and is skipped.
 enum { PACKED_BYTES = (PACKED_BITS - NUMBER_BITS + 7) / 8 };
@@ -324,12 +335,7 @@ static void SortPacked(unsigned n)
         int shift = NUMBER_BITS + 8 * b;
         unsigned *slot = count[b];
         if (slot[from[0] >> shift & 255] == n) continue;
-        unsigned at = 0;
-        for (unsigned v = 0; v < 256; v++) {
-            unsigned c = slot[v];
-            slot[v] = at;
-            at += c;
-        }
+        CountsToStarts(slot);
         for (unsigned i = 0; i < n; i++) to[slot[from[i] >> shift & 255]++] = from[i];
         uint64_t *t = from;
         from = to;
@@ -357,12 +363,7 @@ static void SortCharacters(unsigned n)
         unsigned count[256] = {0};
         for (unsigned i = 0; i < n; i++) count[KeyDigit(faddr[from[i]], digit)]++;
         if (count[KeyDigit(faddr[from[0]], digit)] == n) continue;   // one value: nothing moves
-        unsigned at = 0;
-        for (unsigned v = 0; v < 256; v++) {
-            unsigned c = count[v];
-            count[v] = at;
-            at += c;
-        }
+        CountsToStarts(count);
         for (unsigned i = 0; i < n; i++) to[count[KeyDigit(faddr[from[i]], digit)]++] = from[i];
         unsigned short *t = from;
         from = to;
