@@ -7,9 +7,12 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 bash tests/deps.sh
 
-run_cases() {  # run_cases BUILD_DIR
-    ctest --test-dir "$1" -j "$jobs" --output-on-failure
-    grep -h '^SKIP ' "$1/Testing/Temporary/LastTest.log" || true
+run_cases() {  # run_cases BUILD_DIR [CTEST OPTION...]
+    local dir=$1
+    shift
+    ctest --test-dir "$dir" -j "$jobs" --output-on-failure "$@"
+    grep -h '^SKIP ' "$dir/Testing/Temporary/LastTest.log" || true
+    grep -h '^FAIL ' "$dir/Testing/Temporary/LastTest.log" | sed 's/^/passed when run again, after: /' || true
 }
 
 echo "== release build: end-to-end cases"
@@ -42,8 +45,13 @@ wineserver -w
 # otherwise race to start it, and a loser exits 1 without running the case.
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
-wine build-windows/tavorin.exe >/dev/null 2>&1 || true
-run_cases build-windows
+for i in 1 2 3 4; do wine build-windows/tavorin.exe >/dev/null 2>&1 & done
+wait
+# A freshly made wine prefix now and then fails to start a program at all
+# (exit status 1, nothing printed, nothing written); a case that fails is
+# run once more, so that only a failure of tavorin itself, which repeats,
+# fails the run.
+run_cases build-windows --repeat until-pass:2
 wineserver -k 2>/dev/null || true
 trap - EXIT
 unset WINEDEBUG WINEPREFIX
