@@ -27,10 +27,11 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVORIN_SANITIZ
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 run_cases build-sanitize
 
-# The line scan has a portable path for processors without SSE2.
+# The line scan has a portable path for processors without SSE2; this build
+# also keeps the system's C library, which the release build replaces by musl.
 if [ "$(uname -m)" = x86_64 ]; then
-    echo "== build without SSE2 (the portable line scan): end-to-end cases"
-    cmake -S . -B build-portable -DCMAKE_CXX_FLAGS=-mno-sse2 >/dev/null
+    echo "== build without SSE2 (the portable line scan), against glibc: end-to-end cases"
+    cmake -S . -B build-portable -DCMAKE_CXX_FLAGS=-mno-sse2 -DTAVORIN_MUSL=OFF >/dev/null
     cmake --build build-portable -j "$jobs"
     run_cases build-portable
 fi
