@@ -3,8 +3,8 @@
 // widened to S3, and the termination record last (S8 widened to S7).
 //
 // Memory is fixed: for each record only a 13-character key and the position
-// of its line are kept; the lines are read again from the input, in key
-// order, when the output is written.
+// of its line are kept (and, to sort them, a number or two); the lines are
+// read again from the input, in key order, when the output is written.
 #include <stdint.h>
 #include <string.h>
 
@@ -234,8 +234,7 @@ int sort_function(const void *a, const void *b)
 // keys whose addresses are all hexadecimal digits are packed into one number
 // each, rank, address value and record number in that order of significance,
 // so that comparing the numbers is sort_function, and the numbers go through
-// a radix sort, least significant byte first, skipping bytes that have one
-// value in every key.  Any other keys are sorted in sort_function's order by
+// a radix sort on the bits in which they differ.  Any other keys are sorted in sort_function's order by
 // a stable radix sort over their characters.  Each table is touched only when
 // its case arises: a fresh page of memory costs as much as sorting hundreds
 // of keys.
@@ -243,18 +242,37 @@ enum { ORDER_INPUT, ORDER_REVERSED, ORDER_PACKED, ORDER_TABLE };
 static int key_order_kind;
 static uint64_t packed_key[RECORD_MAX];
 static uint64_t packed_scratch[RECORD_MAX];
-static const uint64_t *packed_sorted;   // packed_key or packed_scratch
+// The sorted keys: PACKED_WIDE keys of 8 bytes, or PACKED_NARROW keys of 4.
+static const unsigned char *packed_sorted;
+static int packed_narrow;
 static unsigned short key_order[RECORD_MAX];
 static unsigned short order_scratch[RECORD_MAX];
 
-enum { NUMBER_BITS = 13, PACKED_BITS = NUMBER_BITS + 32 + 2 };
+enum { NUMBER_BITS = 13 };
 static_assert(RECORD_MAX <= 1 << NUMBER_BITS, "record numbers fit a packed key");
+
+// Packed keys are kept in byte tables, so that narrow keys can share the
+// memory of wide ones.
+template <typename Word> static Word LoadKey(const unsigned char *table, unsigned i)
+{
+    Word key;
+    memcpy(&key, table + (size_t)i * sizeof key, sizeof key);
+    return key;
+}
+
+template <typename Word> static void StoreKey(unsigned char *table, unsigned i, Word key)
+{
+    memcpy(table + (size_t)i * sizeof key, &key, sizeof key);
+}
 
 static unsigned KeyIndex(unsigned lcnt)
 {
     switch (key_order_kind) {
     case ORDER_REVERSED: return loopcount - 1 - lcnt;
-    case ORDER_PACKED: return (unsigned)(packed_sorted[lcnt] & ((1u << NUMBER_BITS) - 1));
+    case ORDER_PACKED: {
+        uint64_t key = packed_narrow ? LoadKey<uint32_t>(packed_sorted, lcnt) : LoadKey<uint64_t>(packed_sorted, lcnt);
+        return (unsigned)(key & ((1u << NUMBER_BITS) - 1));
+    }
     case ORDER_TABLE: return key_order[lcnt];
     default: return lcnt;
     }
@@ -290,10 +308,14 @@ static int64_t AddressValue(uint64_t folded)
     return (int64_t)nibbles;
 }
 
+// The bits of the rank and address part that differ between packed keys.
+static uint64_t packed_varying;
+
 // Fills packed_key; returns 0 when some data key is not hexadecimal.  Keys
 // of one rank other than the data rank all have the same address part.
 static int PackKeys(unsigned n)
 {
+    uint64_t any = 0, all = ~(uint64_t)0;
     for (unsigned i = 0; i < n; i++) {
         const unsigned char *key = (const unsigned char *)faddr[i];
         uint64_t rank = (uint64_t)KeyRank(key);
@@ -302,46 +324,80 @@ static int PackKeys(unsigned n)
             address = AddressValue(FoldedAddress(key));
             if (address < 0) return 0;
         }
-        packed_key[i] = rank << (32 + NUMBER_BITS) | (uint64_t)address << NUMBER_BITS | i;
+        uint64_t part = rank << 32 | (uint64_t)address;
+        any |= part;
+        all &= part;
+        packed_key[i] = part << NUMBER_BITS | i;
     }
+    packed_varying = any ^ all;
     return 1;
 }
 
-// Turns the counts of a digit's 256 values into where each value's keys start.
-static void CountsToStarts(unsigned *count)
+// Turns the counts of a digit's values into where each value's keys start.
+static void CountsToStarts(unsigned *count, unsigned values)
 {
     unsigned at = 0;
-    for (unsigned v = 0; v < 256; v++) {
+    for (unsigned v = 0; v < values; v++) {
         unsigned c = count[v];
         count[v] = at;
         at += c;
     }
 }
 
-// One sweep counts every byte; a byte with one value in every key moves
-// nothing and is skipped.
-enum { PACKED_BYTES = (PACKED_BITS - NUMBER_BITS + 7) / 8 };
+// Radix sort, least significant digit first, on `bits` bits of the keys
+// from bit `low` + NUMBER_BITS on, in as few passes as digits of at most
+// DIGIT_BITS bits allow.  The record numbers need no pass: the keys start in
+// input order and every pass is stable.  Returns the table that holds the
+// sorted keys.
+enum { DIGIT_BITS = 11 };
 
-static void SortPacked(unsigned n)
+template <typename Word>
+static const unsigned char *RadixSort(unsigned char *from, unsigned char *to, unsigned n, int low, int bits)
 {
-    static unsigned count[PACKED_BYTES][256];
-    memset(count, 0, sizeof count);
-    for (unsigned i = 0; i < n; i++) {
-        uint64_t v = packed_key[i] >> NUMBER_BITS;
-        for (int b = 0; b < PACKED_BYTES; b++) count[b][v >> (8 * b) & 255]++;
-    }
-    uint64_t *from = packed_key, *to = packed_scratch;
-    for (int b = 0; b < PACKED_BYTES; b++) {
-        int shift = NUMBER_BITS + 8 * b;
-        unsigned *slot = count[b];
-        if (slot[from[0] >> shift & 255] == n) continue;
-        CountsToStarts(slot);
-        for (unsigned i = 0; i < n; i++) to[slot[from[i] >> shift & 255]++] = from[i];
-        uint64_t *t = from;
+    static unsigned count[1 << DIGIT_BITS];
+    int passes = (bits + DIGIT_BITS - 1) / DIGIT_BITS;
+    int width = passes ? (bits + passes - 1) / passes : 0;
+    Word mask = (Word)(((Word)1 << width) - 1);
+    for (int pass = 0; pass < passes; pass++) {
+        int shift = NUMBER_BITS + low + pass * width;
+        memset(count, 0, ((size_t)mask + 1) * sizeof count[0]);
+        for (unsigned i = 0; i < n; i++) count[LoadKey<Word>(from, i) >> shift & mask]++;
+        if (count[LoadKey<Word>(from, 0) >> shift & mask] == n) continue;   // one value: nothing moves
+        CountsToStarts(count, (unsigned)mask + 1);
+        for (unsigned i = 0; i < n; i++) {
+            Word key = LoadKey<Word>(from, i);
+            StoreKey<Word>(to, count[key >> shift & mask]++, key);
+        }
+        unsigned char *t = from;
         from = to;
         to = t;
     }
-    packed_sorted = from;
+    return from;
+}
+
+// A file's addresses usually differ in far fewer than 32 bits.  When the
+// keys differ in few enough bits for those and the record number to fit 32
+// bits, each key is narrowed to them, in place (key i in bytes 4i to 4i+3,
+// which hold nothing of keys from i on), and the narrow keys are sorted with
+// the rest of packed_key's memory as scratch: half the data moved, and no
+// fresh memory touched.
+static void SortPacked(unsigned n)
+{
+    unsigned char *wide = (unsigned char *)packed_key;
+    int low = packed_varying ? __builtin_ctzll(packed_varying) : 0;
+    int bits = packed_varying ? 64 - __builtin_clzll(packed_varying) - low : 0;
+    packed_narrow = bits <= 32 - NUMBER_BITS;
+    if (!packed_narrow) {
+        packed_sorted = RadixSort<uint64_t>(wide, (unsigned char *)packed_scratch, n, low, bits);
+        return;
+    }
+    const uint32_t number_mask = (1u << NUMBER_BITS) - 1;
+    for (unsigned i = 0; i < n; i++) {
+        uint64_t key = LoadKey<uint64_t>(wide, i);
+        uint64_t part = key >> (NUMBER_BITS + low) & ((1u << bits) - 1);
+        StoreKey<uint32_t>(wide, i, (uint32_t)(part << NUMBER_BITS) | ((uint32_t)key & number_mask));
+    }
+    packed_sorted = RadixSort<uint32_t>(wide, wide + (size_t)n * 4, n, 0, bits);
 }
 
 // Digit 8 is the rank; digits 7 to 0 are the address characters 0 to 7,
@@ -363,7 +419,7 @@ static void SortCharacters(unsigned n)
         unsigned count[256] = {0};
         for (unsigned i = 0; i < n; i++) count[KeyDigit(faddr[from[i]], digit)]++;
         if (count[KeyDigit(faddr[from[0]], digit)] == n) continue;   // one value: nothing moves
-        CountsToStarts(count);
+        CountsToStarts(count, 256);
         for (unsigned i = 0; i < n; i++) to[count[KeyDigit(faddr[from[i]], digit)]++] = from[i];
         unsigned short *t = from;
         from = to;
