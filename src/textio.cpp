@@ -603,12 +603,28 @@ static void PutBytes(TextOut *out, const char *bytes, long n)
     }
 }
 
+// Copies a line's worth of bytes: the library's memcpy costs more to start
+// than a line of 40 to 80 bytes takes to copy.  The last block overlaps the
+// one before it rather than run past the end.
+static inline void CopyLine(char *to, const char *from, long n)
+{
+#ifdef __SSE2__
+    if (n >= 16) {
+        for (long i = 0; i + 16 < n; i += 16)
+            _mm_storeu_si128((__m128i *)(to + i), _mm_loadu_si128((const __m128i *)(from + i)));
+        _mm_storeu_si128((__m128i *)(to + n - 16), _mm_loadu_si128((const __m128i *)(from + n - 16)));
+        return;
+    }
+#endif
+    memcpy(to, from, (size_t)n);
+}
+
 void TextPutLine(TextOut *out, const char *text, int length)
 {
     int lf = length > 0 && text[length - 1] == '\n';
     long body = length - lf;
     if (out->used + body + 2 <= kOutBuffer) {
-        memcpy(out->buf + out->used, text, (size_t)body);
+        CopyLine(out->buf + out->used, text, body);
         out->used += body;
     } else {
         PutBytes(out, text, body);
