@@ -136,11 +136,6 @@ static void PutDecimal4(char *at, unsigned number)
     at[4] = 0;
 }
 
-static unsigned GetDecimal4(const char *at)
-{
-    return (unsigned)((at[0] - '0') * 1000 + (at[1] - '0') * 100 + (at[2] - '0') * 10 + (at[3] - '0'));
-}
-
 // The value as "%02X" writes it, without the NUL.
 static void PutHex2(char *at, unsigned char value)
 {
@@ -521,8 +516,9 @@ static int WriteSorted(void)
 
     SortKeys(loopcount);
     for (unsigned short lcnt = 0; lcnt < loopcount; lcnt++) {
-        const char *key = faddr[KeyIndex(lcnt)];
-        unsigned short fndx = (unsigned short)GetDecimal4(key + 8);
+        // The sort yields record numbers, the numbers the keys end in.
+        unsigned short fndx = (unsigned short)KeyIndex(lcnt);
+        const char *key = faddr[fndx];
         // In sorted order the lines lie anywhere in the input: ask for
         // one a few records ahead, so that it is in the cache when read.
         if (lcnt + READ_AHEAD < loopcount) TextWillRead(fin, filepos[KeyIndex(lcnt + READ_AHEAD)]);
