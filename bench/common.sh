@@ -3,11 +3,10 @@
 set -eu
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
-musl_specs="/usr/lib/$(uname -m)-linux-musl/musl-gcc.specs"
 need=()
 command -v srec_cat >/dev/null || need+=(srecord)
 command -v objcopy >/dev/null || need+=(binutils)
-[ -e "$musl_specs" ] || need+=(musl-tools)
+command -v musl-gcc >/dev/null || need+=(musl-tools)
 if [ ${#need[@]} -gt 0 ]; then
     if [ "$(id -u)" = 0 ]; then
         apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" >/dev/null
@@ -23,10 +22,10 @@ runtime="$top/build/bench-runtime"
 if [ ! -x "$runtime" ] || [ "$top/bench/runtime.cpp" -nt "$runtime" ]; then
     g++ -O2 -std=c++17 -Wall -Wextra -o "$runtime" "$top/bench/runtime.cpp"
 fi
-# The copy floor is linked like tavorin: statically, against musl.
+# The copy floor is built like tavorin: with musl-gcc, statically.
 copy_floor="$top/build/bench-copy-floor"
 if [ ! -x "$copy_floor" ] || [ "$top/bench/copy_floor.cpp" -nt "$copy_floor" ]; then
-    g++ -O2 -static -specs="$musl_specs" -nodefaultlibs -o "$copy_floor" "$top/bench/copy_floor.cpp" -lc -lgcc
+    musl-gcc -O2 -static -o "$copy_floor" "$top/bench/copy_floor.cpp"
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

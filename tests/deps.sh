@@ -13,7 +13,7 @@ have mandoc || need+=(mandoc)
 have groff || need+=(groff-base)
 have dpkg || need+=(dpkg)
 # The release build links against musl when it is there (see CMakeLists.txt).
-[ -e "/usr/lib/$(uname -m)-linux-musl/musl-gcc.specs" ] || need+=(musl-tools)
+have musl-gcc || need+=(musl-tools)
 # The Windows build and wine to run its tests.
 have x86_64-w64-mingw32-g++ || need+=(g++-mingw-w64-x86-64 mingw-w64)
 have wine || need+=(wine wine64)
