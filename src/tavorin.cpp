@@ -5,12 +5,15 @@
 // Memory is fixed: for each record only a 13-character key and the position
 // of its line are kept (and, to sort them, a number or two); the lines are
 // read again from the input, in key order, when the output is written.
-#include <stdint.h>
+// The keys are sorted by keysort.cpp; the files are read and written through
+// the text streams of textio.cpp.
 #include <string.h>
 
+#include "keysort.h"
 #include "textio.h"
 
-enum { RECORD_MAX = 5000, KEY_SIZE = 13, LINE_BUFFER = TEXT_LINE_BUFFER };
+enum { RECORD_MAX = 5000, LINE_BUFFER = TEXT_LINE_BUFFER };
+static_assert((int)RECORD_MAX <= (int)KEYS_MAX, "the key sort takes every record");
 // A key is made of the line's characters 0 to 11 at most.
 enum { KEY_READ = 12 };
 // How many records ahead the output pass asks for the line it will read.
@@ -18,11 +21,6 @@ enum { READ_AHEAD = 8 };
 
 // Scan results, and what a pass reports to main.
 enum { PASS_OK = 0, PASS_IO_FAILED = 1, PASS_REJECTED = 2 };
-
-// Key positions 0-7 hold the address, 8-11 the record number, 12 the NUL.
-// A count record (S5, S6) has an empty address and this mark at position 1,
-// so that it sorts after the data records it counts.
-const char COUNT_MARK = '#';
 
 static const char *input_name;
 TextIn *fin;
@@ -118,6 +116,7 @@ static void SetAddressKey(char *key, const char *line)
         break;
     case '5':
     case '6':
+        // Count records sort after the data records they count.
         key[1] = COUNT_MARK;
         break;
     default:
@@ -168,7 +167,7 @@ static int ScanRecords(void)
         } else {
             if (loopcount == 0) TextKeepFrom(fin, filepos[0]);
             SetAddressKey(faddr[loopcount], srbuf);
-            PutDecimal4(faddr[loopcount] + 8, loopcount);
+            PutDecimal4(faddr[loopcount] + KEY_NUMBER, loopcount);
             loopcount++;
         }
         if (loopcount < RECORD_MAX) filepos[loopcount] = TextTell(fin);
@@ -181,36 +180,14 @@ static int ScanRecords(void)
     return PASS_OK;
 }
 
-static uint64_t BigEndian64(uint64_t v)
-{
-    const uint16_t one = 1;
-    unsigned char first;
-    memcpy(&first, &one, 1);
-    return first ? __builtin_bswap64(v) : v;
-}
-
-// 0 for an empty key, 1 for a data record, 2 for a count record.
 static int KeyRank(const unsigned char *key) { return key[0] ? 1 : key[1] ? 2 : 0; }
 
-// The eight address characters as one big-endian number, letters a to z
-// folded to A to Z, so that hexadecimal written in either case sorts by value.
-// Comparing these numbers compares the address parts up to their NUL, since
-// everything after a key's first NUL is NUL too.
-static uint64_t FoldedAddress(const unsigned char *key)
-{
-    const uint64_t high_bits = 0x8080808080808080ULL;
-    uint64_t v;
-    memcpy(&v, key, 8);
-    v = BigEndian64(v);
-    uint64_t low = v & ~high_bits;
-    uint64_t at_least_a = low + 0x1F1F1F1F1F1F1F1FULL;   // bit 7 set where >= 'a'
-    uint64_t above_z = low + 0x0505050505050505ULL;      // bit 7 set where > 'z'
-    uint64_t lower = at_least_a & ~above_z & ~v & high_bits;
-    return v - (lower >> 2);                             // 0x80 >> 2 is the case bit
-}
+static unsigned FoldedCase(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
-// Empty keys come first, then the data records by address, then the count
-// records; equal addresses keep input order through the record number.
+// Keys without an address come first (0), then the data records (1), then
+// the count records (2).  Addresses compare character by character, letters
+// as their upper case, so that hexadecimal written in either case sorts by
+// value; equal addresses keep input order through the record number.
 int sort_function(const void *a, const void *b)
 {
     const unsigned char *x = (const unsigned char *)a;
@@ -218,225 +195,11 @@ int sort_function(const void *a, const void *b)
     int rank_x = KeyRank(x);
     int rank_y = KeyRank(y);
     if (rank_x != rank_y) return rank_x - rank_y;
-    uint64_t ax = FoldedAddress(x), ay = FoldedAddress(y);
-    if (ax != ay) return ax < ay ? -1 : 1;
-    return memcmp(x + 8, y + 8, 4);
-}
-
-// Sorting.  faddr stays as the scan filled it; the sort yields the order of
-// its keys as record numbers (KeyIndex).  Keys already in order (the usual
-// case), or in reverse order, are only checked with sort_function.  Other
-// keys whose addresses are all hexadecimal digits are packed into one number
-// each, rank, address value and record number in that order of significance,
-// so that comparing the numbers is sort_function, and the numbers go through
-// a radix sort on the bits in which they differ.  Any other keys are sorted in sort_function's order by
-// a stable radix sort over their characters.  Each table is touched only when
-// its case arises: a fresh page of memory costs as much as sorting hundreds
-// of keys.
-enum { ORDER_INPUT, ORDER_REVERSED, ORDER_PACKED, ORDER_TABLE };
-static int key_order_kind;
-static uint64_t packed_key[RECORD_MAX];
-static uint64_t packed_scratch[RECORD_MAX];
-// The sorted keys: PACKED_WIDE keys of 8 bytes, or PACKED_NARROW keys of 4.
-static const unsigned char *packed_sorted;
-static int packed_narrow;
-static unsigned short key_order[RECORD_MAX];
-static unsigned short order_scratch[RECORD_MAX];
-
-enum { NUMBER_BITS = 13 };
-static_assert(RECORD_MAX <= 1 << NUMBER_BITS, "record numbers fit a packed key");
-
-// Packed keys are kept in byte tables, so that narrow keys can share the
-// memory of wide ones.
-template <typename Word> static Word LoadKey(const unsigned char *table, unsigned i)
-{
-    Word key;
-    memcpy(&key, table + (size_t)i * sizeof key, sizeof key);
-    return key;
-}
-
-template <typename Word> static void StoreKey(unsigned char *table, unsigned i, Word key)
-{
-    memcpy(table + (size_t)i * sizeof key, &key, sizeof key);
-}
-
-static unsigned KeyIndex(unsigned lcnt)
-{
-    switch (key_order_kind) {
-    case ORDER_REVERSED: return loopcount - 1 - lcnt;
-    case ORDER_PACKED: {
-        uint64_t key = packed_narrow ? LoadKey<uint32_t>(packed_sorted, lcnt) : LoadKey<uint64_t>(packed_sorted, lcnt);
-        return (unsigned)(key & ((1u << NUMBER_BITS) - 1));
+    for (unsigned i = 0; i < KEY_NUMBER; i++) {
+        unsigned cx = FoldedCase(x[i]), cy = FoldedCase(y[i]);
+        if (cx != cy) return cx < cy ? -1 : 1;
     }
-    case ORDER_TABLE: return key_order[lcnt];
-    default: return lcnt;
-    }
-}
-
-// 1 when the keys are in ascending order, -1 when in descending order
-// (keys are never equal: they end in their record numbers), 0 otherwise.
-static int KeysInOrder(unsigned n)
-{
-    int order = 0;
-    for (unsigned i = 1; i < n; i++) {
-        int step = sort_function(faddr[i - 1], faddr[i]) < 0 ? 1 : -1;
-        if (order == 0) order = step;
-        if (step != order) return 0;
-    }
-    return order ? order : 1;
-}
-
-// The folded address (as FoldedAddress gives it) as its 32-bit value, when
-// all eight characters are hexadecimal digits; -1 otherwise.
-static int64_t AddressValue(uint64_t folded)
-{
-    const uint64_t ones = 0x0101010101010101ULL, high_bits = 0x8080808080808080ULL;
-    if (folded & high_bits) return -1;
-    // Bit 7 of a byte is set where the byte is at least the bound.
-    uint64_t digit = (folded + (0x80 - '0') * ones) & ~(folded + (0x80 - '9' - 1) * ones);
-    uint64_t letter = (folded + (0x80 - 'A') * ones) & ~(folded + (0x80 - 'F' - 1) * ones);
-    if (((digit | letter) & high_bits) != high_bits) return -1;
-    uint64_t nibbles = (folded & 0x0F0F0F0F0F0F0F0FULL) + ((letter & high_bits) >> 7) * 9;
-    nibbles = (nibbles | nibbles >> 4) & 0x00FF00FF00FF00FFULL;
-    nibbles = (nibbles | nibbles >> 8) & 0x0000FFFF0000FFFFULL;
-    nibbles = (nibbles | nibbles >> 16) & 0xFFFFFFFFULL;
-    return (int64_t)nibbles;
-}
-
-// The bits of the rank and address part that differ between packed keys.
-static uint64_t packed_varying;
-
-// Fills packed_key; returns 0 when some data key is not hexadecimal.  Keys
-// of one rank other than the data rank all have the same address part.
-static int PackKeys(unsigned n)
-{
-    uint64_t any = 0, all = ~(uint64_t)0;
-    for (unsigned i = 0; i < n; i++) {
-        const unsigned char *key = (const unsigned char *)faddr[i];
-        uint64_t rank = (uint64_t)KeyRank(key);
-        int64_t address = 0;
-        if (rank == 1) {
-            address = AddressValue(FoldedAddress(key));
-            if (address < 0) return 0;
-        }
-        uint64_t part = rank << 32 | (uint64_t)address;
-        any |= part;
-        all &= part;
-        packed_key[i] = part << NUMBER_BITS | i;
-    }
-    packed_varying = any ^ all;
-    return 1;
-}
-
-// Turns the counts of a digit's values into where each value's keys start.
-static void CountsToStarts(unsigned *count, unsigned values)
-{
-    unsigned at = 0;
-    for (unsigned v = 0; v < values; v++) {
-        unsigned c = count[v];
-        count[v] = at;
-        at += c;
-    }
-}
-
-// Radix sort, least significant digit first, on `bits` bits of the keys
-// from bit `low` + NUMBER_BITS on, in as few passes as digits of at most
-// DIGIT_BITS bits allow.  The record numbers need no pass: the keys start in
-// input order and every pass is stable.  Returns the table that holds the
-// sorted keys.
-enum { DIGIT_BITS = 11 };
-
-template <typename Word>
-static const unsigned char *RadixSort(unsigned char *from, unsigned char *to, unsigned n, int low, int bits)
-{
-    static unsigned count[1 << DIGIT_BITS];
-    int passes = (bits + DIGIT_BITS - 1) / DIGIT_BITS;
-    int width = passes ? (bits + passes - 1) / passes : 0;
-    Word mask = (Word)(((Word)1 << width) - 1);
-    for (int pass = 0; pass < passes; pass++) {
-        int shift = NUMBER_BITS + low + pass * width;
-        memset(count, 0, ((size_t)mask + 1) * sizeof count[0]);
-        for (unsigned i = 0; i < n; i++) count[LoadKey<Word>(from, i) >> shift & mask]++;
-        if (count[LoadKey<Word>(from, 0) >> shift & mask] == n) continue;   // one value: nothing moves
-        CountsToStarts(count, (unsigned)mask + 1);
-        for (unsigned i = 0; i < n; i++) {
-            Word key = LoadKey<Word>(from, i);
-            StoreKey<Word>(to, count[key >> shift & mask]++, key);
-        }
-        unsigned char *t = from;
-        from = to;
-        to = t;
-    }
-    return from;
-}
-
-// A file's addresses usually differ in far fewer than 32 bits.  When the
-// keys differ in few enough bits for those and the record number to fit 32
-// bits, each key is narrowed to them, in place (key i in bytes 4i to 4i+3,
-// which hold nothing of keys from i on), and the narrow keys are sorted with
-// the rest of packed_key's memory as scratch: half the data moved, and no
-// fresh memory touched.
-static void SortPacked(unsigned n)
-{
-    unsigned char *wide = (unsigned char *)packed_key;
-    int low = packed_varying ? __builtin_ctzll(packed_varying) : 0;
-    int bits = packed_varying ? 64 - __builtin_clzll(packed_varying) - low : 0;
-    packed_narrow = bits <= 32 - NUMBER_BITS;
-    if (!packed_narrow) {
-        packed_sorted = RadixSort<uint64_t>(wide, (unsigned char *)packed_scratch, n, low, bits);
-        return;
-    }
-    const uint32_t number_mask = (1u << NUMBER_BITS) - 1;
-    for (unsigned i = 0; i < n; i++) {
-        uint64_t key = LoadKey<uint64_t>(wide, i);
-        uint64_t part = key >> (NUMBER_BITS + low) & ((1u << bits) - 1);
-        StoreKey<uint32_t>(wide, i, (uint32_t)(part << NUMBER_BITS) | ((uint32_t)key & number_mask));
-    }
-    packed_sorted = RadixSort<uint32_t>(wide, wide + (size_t)n * 4, n, 0, bits);
-}
-
-// Digit 8 is the rank; digits 7 to 0 are the address characters 0 to 7,
-// folded as sort_function folds them.  The record number needs no digits:
-// the keys start in input order and every pass is stable.
-static unsigned KeyDigit(const char *key, int digit)
-{
-    const unsigned char *k = (const unsigned char *)key;
-    if (digit == 8) return (unsigned)KeyRank(k);
-    unsigned c = k[7 - digit];
-    return c - 'a' < 26u ? c - 'a' + 'A' : c;
-}
-
-static void SortCharacters(unsigned n)
-{
-    for (unsigned i = 0; i < n; i++) key_order[i] = (unsigned short)i;
-    unsigned short *from = key_order, *to = order_scratch;
-    for (int digit = 0; digit <= 8; digit++) {
-        unsigned count[256] = {0};
-        for (unsigned i = 0; i < n; i++) count[KeyDigit(faddr[from[i]], digit)]++;
-        if (count[KeyDigit(faddr[from[0]], digit)] == n) continue;   // one value: nothing moves
-        CountsToStarts(count, 256);
-        for (unsigned i = 0; i < n; i++) to[count[KeyDigit(faddr[from[i]], digit)]++] = from[i];
-        unsigned short *t = from;
-        from = to;
-        to = t;
-    }
-    if (from != key_order) memcpy(key_order, from, (size_t)n * sizeof key_order[0]);
-}
-
-static void SortKeys(unsigned n)
-{
-    int order = KeysInOrder(n);
-    if (order == 1) {
-        key_order_kind = ORDER_INPUT;
-    } else if (order == -1) {
-        key_order_kind = ORDER_REVERSED;
-    } else if (PackKeys(n)) {
-        SortPacked(n);
-        key_order_kind = ORDER_PACKED;
-    } else {
-        SortCharacters(n);
-        key_order_kind = ORDER_TABLE;
-    }
+    return memcmp(x + KEY_NUMBER, y + KEY_NUMBER, 4);
 }
 
 unsigned short tohex(unsigned short number)
@@ -514,14 +277,14 @@ static int WriteSorted(void)
     char check[KEY_SIZE];
     int bad;
 
-    SortKeys(loopcount);
+    SortKeys(faddr, loopcount, sort_function);
     for (unsigned short lcnt = 0; lcnt < loopcount; lcnt++) {
         // The sort yields record numbers, the numbers the keys end in.
-        unsigned short fndx = (unsigned short)KeyIndex(lcnt);
+        unsigned short fndx = (unsigned short)SortedRecord(lcnt);
         const char *key = faddr[fndx];
         // In sorted order the lines lie anywhere in the input: ask for
         // one a few records ahead, so that it is in the cache when read.
-        if (lcnt + READ_AHEAD < loopcount) TextWillRead(fin, filepos[KeyIndex(lcnt + READ_AHEAD)]);
+        if (lcnt + READ_AHEAD < loopcount) TextWillRead(fin, filepos[SortedRecord(lcnt + READ_AHEAD)]);
         TextSeek(fin, filepos[fndx]);
         int n = ReadLine(line_read, &bad);
         // The line must be the one the scan keyed; anything else means the
@@ -529,7 +292,7 @@ static int WriteSorted(void)
         memset(check, 0, sizeof check);
         SetAddressKey(check, line_read);
         if (TextError(fin) || n == 0 || bad || TextEof(fin) || line_read[0] != 'S' ||
-            memcmp(check, key, 8) != 0)
+            memcmp(check, key, KEY_NUMBER) != 0)
             return ReadFailed();
         const char *line = line_read;
         if (line_read[1] == '2') line = WidenInFront(srbuf2, &n, '3');

@@ -1,7 +1,6 @@
-// Text-mode file streams and message channels over the operating system's
-// file calls, mapping the input where the system maps files.  Both streams are
-// single static objects: the converter opens one input and one output per run,
-// and uses no dynamic memory.
+// Text-mode file streams and message channels over the system's calls
+// (os.h).  Both streams are single static objects: the converter opens one
+// input and one output a run, and uses no dynamic memory.
 #include "textio.h"
 
 #include <stdint.h>
@@ -10,180 +9,10 @@
 #include <emmintrin.h>
 #endif
 
-#ifdef _WIN32
-#define WIN32_LEAN_AND_MEAN
-#define NOGDI   // its TextOut macro would rename our TextOut
-#include <windows.h>
-typedef HANDLE OsFile;
-#define OS_NO_FILE INVALID_HANDLE_VALUE
-#else
-#include <errno.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-// The input is mapped, unless the build asks for positioned reads (which
-// Windows always uses), so that tests can run both ways here.
-#ifndef TAVORIN_READ_INPUT
-#define TAVORIN_MAP_INPUT 1
-#endif
-typedef int OsFile;
-#define OS_NO_FILE (-1)
-#endif
-
-// ---- operating system calls -------------------------------------------------
-
-#ifdef _WIN32
-
-struct OsIdentity { DWORD volume, high, low; };
-
-static int OsIdentify(OsFile f, OsIdentity *id)
-{
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(f, &info)) return 1;
-    id->volume = info.dwVolumeSerialNumber;
-    id->high = info.nFileIndexHigh;
-    id->low = info.nFileIndexLow;
-    return 0;
-}
-
-static int OsSame(const OsIdentity *a, const OsIdentity *b)
-{
-    return a->volume == b->volume && a->high == b->high && a->low == b->low;
-}
-
-static const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-// Opens a disk file for reading and tells its identity and size.
-static OsFile OsOpenRegular(const char *name, OsIdentity *id, TextPos *size)
-{
-    // A directory does not open without FILE_FLAG_BACKUP_SEMANTICS; pipes,
-    // consoles and devices open but are not disk files.
-    OsFile f = CreateFileA(name, GENERIC_READ, kShareAll, NULL, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, NULL);
-    if (f == OS_NO_FILE) return f;
-    LARGE_INTEGER bytes;
-    if (GetFileType(f) != FILE_TYPE_DISK || OsIdentify(f, id) || !GetFileSizeEx(f, &bytes)) {
-        CloseHandle(f);
-        return OS_NO_FILE;
-    }
-    *size = bytes.QuadPart;
-    return f;
-}
-
-// Reads up to n bytes at offset pos; returns the count (0 at the end) or -1.
-static long OsReadAt(OsFile f, unsigned char *buf, long n, TextPos pos)
-{
-    OVERLAPPED at;
-    memset(&at, 0, sizeof at);
-    at.Offset = (DWORD)((unsigned long long)pos & 0xFFFFFFFFu);
-    at.OffsetHigh = (DWORD)((unsigned long long)pos >> 32);
-    DWORD got = 0;
-    if (!ReadFile(f, buf, (DWORD)n, &got, &at))
-        return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
-    return (long)got;
-}
-
-// Opens a file for writing, refusing the file `keep` names.
-static OsFile OsOpenOutput(const char *name, const OsIdentity *keep)
-{
-    OsFile f = CreateFileA(name, GENERIC_WRITE, kShareAll, NULL, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, NULL);
-    if (f == OS_NO_FILE) return f;
-    OsIdentity mine;
-    if (keep && (OsIdentify(f, &mine) || OsSame(&mine, keep))) {
-        CloseHandle(f);
-        return OS_NO_FILE;
-    }
-    if (GetFileType(f) == FILE_TYPE_DISK && !SetEndOfFile(f)) {
-        CloseHandle(f);
-        return OS_NO_FILE;
-    }
-    return f;
-}
-
-static long OsWrite(OsFile f, const char *buf, long n)
-{
-    DWORD put = 0;
-    if (!WriteFile(f, buf, (DWORD)n, &put, NULL)) return -1;
-    return (long)put;
-}
-
-static int OsClose(OsFile f) { return CloseHandle(f) ? 0 : 1; }
-
-static OsFile OsStdout(void) { return GetStdHandle(STD_OUTPUT_HANDLE); }
-static OsFile OsStderr(void) { return GetStdHandle(STD_ERROR_HANDLE); }
-
-#else
-
-struct OsIdentity { dev_t device; ino_t inode; };
-
-// Opens a regular file for reading and tells its identity and size.
-static OsFile OsOpenRegular(const char *name, OsIdentity *id, TextPos *size)
-{
-    // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; no other
-    // status flag is set, so clearing them all clears just that one.
-    OsFile f = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (f < 0) return OS_NO_FILE;
-    struct stat st;
-    if (fstat(f, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(f, F_SETFL, 0) != 0) {
-        close(f);
-        return OS_NO_FILE;
-    }
-    id->device = st.st_dev;
-    id->inode = st.st_ino;
-    *size = st.st_size;
-    return f;
-}
-
-static long OsReadAt(OsFile f, unsigned char *buf, long n, TextPos pos)
-{
-    for (;;) {
-        ssize_t got = pread(f, buf, (size_t)n, (off_t)pos);
-        if (got >= 0) return (long)got;
-        if (errno != EINTR) return -1;
-    }
-}
-
-// Opens a file for writing, refusing the file `keep` names.
-static OsFile OsOpenOutput(const char *name, const OsIdentity *keep)
-{
-    // Opened without truncation, so that the file is compared with the input
-    // before it is emptied; O_NONBLOCK keeps a FIFO from blocking the open.
-    // An empty file is not truncated: truncating makes some file systems
-    // (ext4) flush the new content to disk when the file is closed.
-    OsFile f = open(name, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (f < 0) return OS_NO_FILE;
-    struct stat mine;
-    if (fstat(f, &mine) != 0 ||
-        (keep && mine.st_dev == keep->device && mine.st_ino == keep->inode) ||
-        (S_ISREG(mine.st_mode) && mine.st_size > 0 && ftruncate(f, 0) != 0) ||
-        fcntl(f, F_SETFL, 0) != 0) {
-        close(f);
-        return OS_NO_FILE;
-    }
-    return f;
-}
-
-static long OsWrite(OsFile f, const char *buf, long n)
-{
-    for (;;) {
-        ssize_t put = write(f, buf, (size_t)n);
-        if (put >= 0) return (long)put;
-        if (errno != EINTR) return -1;
-    }
-}
-
-static int OsClose(OsFile f) { return close(f) == 0 ? 0 : 1; }
-
-static OsFile OsStdout(void) { return 1; }
-static OsFile OsStderr(void) { return 2; }
-
-#endif
+#include "os.h"
 
 // Writes all n bytes; returns 0 on success.
-static int OsWriteAll(OsFile f, const char *buf, long n)
+static int WriteAll(OsFile f, const char *buf, long n)
 {
     while (n > 0) {
         long put = OsWrite(f, buf, n);
@@ -206,19 +35,14 @@ static const long kWindow = 1L << 20, kChunk = 1L << 16;
 
 struct TextIn {
     OsFile file;
-    OsIdentity identity;
-    TextPos opened_size;        // the file's size when it was opened
+    OsFileState opened;         // the file as it was when opened
     const unsigned char *win;   // the window's first byte
     TextPos base;               // file offset of win[0]
     long len;                   // bytes valid in win
     long at;                    // index of the next byte; may equal len
     int eof, err;
     TextPos keep_from;          // -1: nothing needs keeping
-#ifdef TAVORIN_MAP_INPUT
     int mapped;                 // the window is a mapping, not the buffer
-    void *map;
-    size_t map_len;
-#endif
     unsigned char buffer[kWindow];
 };
 
@@ -242,109 +66,48 @@ static void ReadWindow(TextIn *in, TextPos start, long want)
     in->len = got;
 }
 
-#ifdef TAVORIN_MAP_INPUT
-
-// A mapped file that shrinks under us raises SIGBUS on the pages it lost.
-// The handler puts a page of zeros in place of the lost one and notes the
-// loss; TextGetLine, which reads the window, reports it as a read error.
-static volatile sig_atomic_t pages_lost;
-
-static void OnBusError(int sig, siginfo_t *info, void *)
-{
-    TextIn *in = &the_input;
-    char *at = (char *)info->si_addr;
-    char *map = (char *)in->map;
-    if (map && at >= map && at < map + in->map_len) {
-        long page = sysconf(_SC_PAGESIZE);
-        char *lost = map + (at - map) / page * page;
-        if (mmap(lost, (size_t)page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
-            pages_lost = 1;
-            return;
-        }
-    }
-    signal(sig, SIG_DFL);
-    raise(sig);
-}
-
-static void Unmap(TextIn *in)
-{
-    if (in->map) munmap(in->map, in->map_len);
-    in->map = 0;
-    in->map_len = 0;
-}
-
-// Files whose size says nothing of their content (those of /proc, say) are
-// read, not mapped.
-static int PrepareWindow(TextIn *in)
-{
-    in->map = 0;
-    in->map_len = 0;
-    pages_lost = 0;
-    in->mapped = in->opened_size > 0;
-    if (!in->mapped) return 0;
-    struct sigaction action;
-    memset(&action, 0, sizeof action);
-    action.sa_sigaction = OnBusError;
-    action.sa_flags = SA_SIGINFO;
-    sigemptyset(&action.sa_mask);
-    return sigaction(SIGBUS, &action, 0) != 0;
-}
-
-// Makes the window hold the file from `start` on, `want` bytes if the file has them.
+// Makes the window hold the file from `start` on, `want` bytes if the file
+// has them.  Files whose size says nothing of their content (those of /proc,
+// say) are read, not mapped.
 static void LoadWindow(TextIn *in, TextPos start, long want)
 {
     if (!in->mapped) {
         ReadWindow(in, start, want);
         return;
     }
-    static long page = 0;
-    if (!page) page = sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096;
-    Unmap(in);
     in->win = 0;
     in->base = start;
     in->len = 0;
-    if (start >= in->opened_size) return;
-    TextPos aligned = start - start % page;
-    TextPos end = start + want < in->opened_size ? start + want : in->opened_size;
-    void *map = mmap(0, (size_t)(end - aligned), PROT_READ, MAP_PRIVATE, in->file, (off_t)aligned);
-    if (map == MAP_FAILED) {
+    if (start >= in->opened.size) {
+        OsUnmap();
+        return;
+    }
+    long len = start + want < in->opened.size ? want : (long)(in->opened.size - start);
+    in->win = OsMap(in->file, start, len);
+    if (!in->win) {
         in->err = 1;
         return;
     }
-    in->map = map;
-    in->map_len = (size_t)(end - aligned);
-    in->win = (const unsigned char *)map + (start - aligned);
-    in->len = (long)(end - start);
+    in->len = len;
 }
-
-#else
-
-static int PrepareWindow(TextIn *) { return 0; }
-static void Unmap(TextIn *) {}
-static void LoadWindow(TextIn *in, TextPos start, long want) { ReadWindow(in, start, want); }
-
-#endif
 
 TextIn *TextOpenIn(const char *name)
 {
     TextIn *in = &the_input;
-    OsFile f = OsOpenRegular(name, &in->identity, &in->opened_size);
+    OsFile f = OsOpenInput(name, &in->opened);
     if (f == OS_NO_FILE) return 0;
     in->file = f;
     in->base = 0;
     in->len = in->at = 0;
     in->eof = in->err = 0;
     in->keep_from = -1;
-    if (PrepareWindow(in)) {
-        OsClose(f);
-        return 0;
-    }
+    in->mapped = OsMapsFiles() && in->opened.size > 0;
     return in;
 }
 
 void TextCloseIn(TextIn *in)
 {
-    Unmap(in);
+    if (in->mapped) OsUnmap();
     OsClose(in->file);
     in->file = OS_NO_FILE;
 }
@@ -469,9 +232,7 @@ int TextGetLine(TextIn *in, char *buf, int *cut, int *nul)
 {
     *cut = *nul = 0;
     int n = GetLine(in, buf, cut, nul);
-#ifdef TAVORIN_MAP_INPUT
-    if (pages_lost) in->err = 1;
-#endif
+    if (in->mapped && OsMapLost()) in->err = 1;
     return n;
 }
 
@@ -542,16 +303,11 @@ void TextSeek(TextIn *in, TextPos pos)
 
 void TextWillRead(TextIn *in, TextPos pos)
 {
-#if defined(__GNUC__)
     // The first two cache lines hold most lines whole.
     if (pos >= in->base && pos + 64 <= in->base + in->len) {
         __builtin_prefetch(in->win + (pos - in->base));
         __builtin_prefetch(in->win + (pos - in->base) + 63);
     }
-#else
-    (void)in;
-    (void)pos;
-#endif
 }
 
 void TextKeepFrom(TextIn *in, TextPos pos)
@@ -574,7 +330,7 @@ static TextOut the_output;
 
 TextOut *TextOpenOut(const char *name, TextIn *keep)
 {
-    OsFile f = OsOpenOutput(name, keep ? &keep->identity : 0);
+    OsFile f = OsOpenOutput(name, keep ? &keep->opened : 0);
     if (f == OS_NO_FILE) return 0;
     TextOut *out = &the_output;
     out->file = f;
@@ -586,7 +342,7 @@ TextOut *TextOpenOut(const char *name, TextIn *keep)
 static void Flush(TextOut *out)
 {
     // After a failure the rest is dropped; the failure is reported at close.
-    if (!out->err && OsWriteAll(out->file, out->buf, out->used)) out->err = 1;
+    if (!out->err && WriteAll(out->file, out->buf, out->used)) out->err = 1;
     out->used = 0;
 }
 
@@ -648,7 +404,7 @@ int TextCloseOut(TextOut *out)
 
 void ConsolePut(const char *text)
 {
-    OsWriteAll(OsStderr(), text, (long)strlen(text));
+    WriteAll(OsStderr(), text, (long)strlen(text));
 }
 
 void StdoutPut(const char *text)
@@ -657,11 +413,11 @@ void StdoutPut(const char *text)
     long used = 0;
     for (const char *s = text; *s; s++) {
         if (used > (long)sizeof buf - 2) {
-            OsWriteAll(OsStdout(), buf, used);
+            WriteAll(OsStdout(), buf, used);
             used = 0;
         }
         if (*s == '\n') buf[used++] = '\r';
         buf[used++] = *s;
     }
-    OsWriteAll(OsStdout(), buf, used);
+    WriteAll(OsStdout(), buf, used);
 }

@@ -1,6 +1,6 @@
-// The few platform services the converter needs: a regular file read as text
-// with positions that can be restored, a file written as text, and the two
-// message channels.  Everything else in the program is portable C++.
+// The text streams the converter reads and writes: a regular file read as
+// text with positions that can be restored, a file written as text, and the
+// two message channels.  They stand on the system's calls (os.h).
 #ifndef TAVORIN_TEXTIO_H
 #define TAVORIN_TEXTIO_H
 
@@ -36,10 +36,10 @@ void TextSeek(TextIn *in, TextPos pos);   // also clears the end-of-file indicat
 // Tells the reader that the program will seek back to positions from pos
 // on, so that it keeps what it reads from there in memory while it has room,
 // and serves those seeks without a system call.
+void TextKeepFrom(TextIn *in, TextPos pos);
 // A hint: the program will soon read the line at pos, so that, when the
 // window holds it, the memory can start to fetch it.
 void TextWillRead(TextIn *in, TextPos pos);
-void TextKeepFrom(TextIn *in, TextPos pos);
 
 // Opens (creating or emptying) a file to be written as text.  Refuses a file
 // that is the same file as `keep`, before anything of it is changed.

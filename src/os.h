@@ -1,0 +1,50 @@
+// The operating system's calls, as the text streams need them: open a file,
+// read a range of it by position or map it, write, close, and tell which file
+// it is.  One implementation a system, chosen by the build: os_posix.cpp and
+// os_windows.cpp.  Nothing here knows of lines or streams.
+#ifndef TAVORIN_OS_H
+#define TAVORIN_OS_H
+
+#include <stdint.h>
+
+typedef long long OsOffset;   // a byte offset in a file
+typedef intptr_t OsFile;      // a descriptor or a handle
+const OsFile OS_NO_FILE = -1;
+
+// Which file an open file is (volume and index), and its size and time of
+// last change as they were when asked.
+struct OsFileState {
+    unsigned long long volume, index;
+    OsOffset size;
+    unsigned long long modified;   // in the system's own units
+};
+
+// Opens an existing regular file for reading and tells its state.  Anything
+// else (a directory, a pipe, a device) is refused.  OS_NO_FILE on failure.
+OsFile OsOpenInput(const char *name, OsFileState *state);
+// The state of an open file now; 0 on success.
+int OsStateOf(OsFile f, OsFileState *state);
+// Reads up to n bytes at offset pos: the count, 0 at the end, -1 on failure.
+long OsReadAt(OsFile f, unsigned char *buf, long n, OsOffset pos);
+
+// Mapping, where the system maps files (OsMapsFiles).  One mapping at a time:
+// OsMap replaces the one before and returns where byte `start` of the file
+// lies in memory, or 0 on failure.  Pages that the file loses while mapped
+// read as zeros, and OsMapLost tells of them (once).
+int OsMapsFiles(void);
+const unsigned char *OsMap(OsFile f, OsOffset start, long length);
+void OsUnmap(void);
+int OsMapLost(void);
+
+// Opens a file for writing, creating it or emptying it.  Refuses, before it
+// changes anything, the file that `keep` describes.  OS_NO_FILE on failure.
+OsFile OsOpenOutput(const char *name, const OsFileState *keep);
+// Writes up to n bytes: the count written, or -1.
+long OsWrite(OsFile f, const char *buf, long n);
+int OsClose(OsFile f);   // 0 on success
+
+// Standard output and standard error.
+OsFile OsStdout(void);
+OsFile OsStderr(void);
+
+#endif

@@ -1,0 +1,180 @@
+// The system's calls on POSIX systems: descriptors, pread, mmap.
+#include "os.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <string.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+static void StateFrom(const struct stat *st, OsFileState *state)
+{
+    state->volume = (unsigned long long)st->st_dev;
+    state->index = (unsigned long long)st->st_ino;
+    state->size = (OsOffset)st->st_size;
+    state->modified = (unsigned long long)st->st_mtim.tv_sec * 1000000000ULL + (unsigned long long)st->st_mtim.tv_nsec;
+}
+
+int OsStateOf(OsFile f, OsFileState *state)
+{
+    struct stat st;
+    if (fstat((int)f, &st) != 0) return 1;
+    StateFrom(&st, state);
+    return 0;
+}
+
+OsFile OsOpenInput(const char *name, OsFileState *state)
+{
+    // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; no other
+    // status flag is set, so clearing them all clears just that one.
+    int f = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (f < 0) return OS_NO_FILE;
+    struct stat st;
+    if (fstat(f, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(f, F_SETFL, 0) != 0) {
+        close(f);
+        return OS_NO_FILE;
+    }
+    StateFrom(&st, state);
+    return f;
+}
+
+long OsReadAt(OsFile f, unsigned char *buf, long n, OsOffset pos)
+{
+    for (;;) {
+        ssize_t got = pread((int)f, buf, (size_t)n, (off_t)pos);
+        if (got >= 0) return (long)got;
+        if (errno != EINTR) return -1;
+    }
+}
+
+// ---- mapping ----------------------------------------------------------------
+
+// The one mapping, and what the bus-error handler has done to it.
+static char *map_start;
+static size_t map_length;
+static char *page_replaced;            // the last page put back as zeros
+static volatile sig_atomic_t map_lost;
+static volatile sig_atomic_t map_zeroed;   // the whole mapping is zeros now
+
+int OsMapsFiles(void)
+{
+#ifdef TAVORIN_READ_INPUT
+    return 0;   // a test build: the input is read by position, as on Windows
+#else
+    return 1;
+#endif
+}
+
+static long PageSize(void)
+{
+    static long page = 0;
+    if (!page) page = sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096;
+    return page;
+}
+
+static int ZeroFill(char *at, size_t length)
+{
+    return mmap(at, length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED;
+}
+
+// A mapped file that shrinks raises SIGBUS on the pages it lost: the handler
+// puts a page of zeros in place of the lost one and notes the loss.  Where
+// the reported address is wrong (as under some emulators) the same page
+// would fault for ever: a second fault on it zeroes the whole mapping, and a
+// fault after that ends the program the default way.
+static void OnBusError(int sig, siginfo_t *info, void *)
+{
+    char *at = (char *)info->si_addr;
+    if (map_start && !map_zeroed && at >= map_start && at < map_start + map_length) {
+        long page = PageSize();
+        char *lost = map_start + (at - map_start) / page * page;
+        if (lost != page_replaced ? ZeroFill(lost, (size_t)page) : ZeroFill(map_start, map_length)) {
+            if (lost == page_replaced) map_zeroed = 1;
+            page_replaced = lost;
+            map_lost = 1;
+            return;
+        }
+    }
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+static int CatchBusErrors(void)
+{
+    static int caught = 0;
+    if (caught) return 0;
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_sigaction = OnBusError;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    if (sigaction(SIGBUS, &action, 0) != 0) return 1;
+    caught = 1;
+    return 0;
+}
+
+void OsUnmap(void)
+{
+    if (map_start) munmap(map_start, map_length);
+    map_start = 0;
+    map_length = 0;
+    page_replaced = 0;
+    map_zeroed = 0;
+}
+
+const unsigned char *OsMap(OsFile f, OsOffset start, long length)
+{
+    OsUnmap();
+    if (CatchBusErrors()) return 0;
+    OsOffset aligned = start - start % PageSize();
+    size_t span = (size_t)(start + length - aligned);
+    void *map = mmap(0, span, PROT_READ, MAP_PRIVATE, (int)f, (off_t)aligned);
+    if (map == MAP_FAILED) return 0;
+    map_start = (char *)map;
+    map_length = span;
+    return (const unsigned char *)map + (start - aligned);
+}
+
+int OsMapLost(void)
+{
+    if (!map_lost) return 0;
+    map_lost = 0;
+    return 1;
+}
+
+// ---- output -----------------------------------------------------------------
+
+OsFile OsOpenOutput(const char *name, const OsFileState *keep)
+{
+    // Opened without truncation, so that the file is compared with the input
+    // before it is emptied; O_NONBLOCK keeps a FIFO from blocking the open.
+    // An empty file is not truncated: truncating makes some file systems
+    // (ext4) flush the new content to disk when the file is closed.
+    int f = open(name, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (f < 0) return OS_NO_FILE;
+    struct stat mine;
+    if (fstat(f, &mine) != 0 ||
+        (keep && (unsigned long long)mine.st_dev == keep->volume && (unsigned long long)mine.st_ino == keep->index) ||
+        (S_ISREG(mine.st_mode) && mine.st_size > 0 && ftruncate(f, 0) != 0) ||
+        fcntl(f, F_SETFL, 0) != 0) {
+        close(f);
+        return OS_NO_FILE;
+    }
+    return f;
+}
+
+long OsWrite(OsFile f, const char *buf, long n)
+{
+    for (;;) {
+        ssize_t put = write((int)f, buf, (size_t)n);
+        if (put >= 0) return (long)put;
+        if (errno != EINTR) return -1;
+    }
+}
+
+int OsClose(OsFile f) { return close((int)f) == 0 ? 0 : 1; }
+
+OsFile OsStdout(void) { return 1; }
+OsFile OsStderr(void) { return 2; }
