@@ -19,6 +19,10 @@ struct OsFileState {
     unsigned long long modified;   // in the system's own units
 };
 
+// Readies the process before it opens or writes anything: a write to a
+// broken pipe or past the file-size limit fails instead of ending it.
+void OsStart(void);
+
 // Opens an existing regular file for reading and tells its state.  Anything
 // else (a directory, a pipe, a device) is refused.  OS_NO_FILE on failure.
 OsFile OsOpenInput(const char *name, OsFileState *state);
@@ -36,14 +40,17 @@ const unsigned char *OsMap(OsFile f, OsOffset start, long length);
 void OsUnmap(void);
 int OsMapLost(void);
 
-// Opens a file for writing, creating it or emptying it.  Refuses, before it
-// changes anything, the file that `keep` describes.  OS_NO_FILE on failure.
+// Opens a file for writing, creating it or emptying it, and holds it against
+// a second writer of this kind until it is closed.  Refuses, before it
+// changes anything, the file that `keep` describes, and a file another
+// process holds.  OS_NO_FILE on failure.
 OsFile OsOpenOutput(const char *name, const OsFileState *keep);
 // Writes up to n bytes: the count written, or -1.
 long OsWrite(OsFile f, const char *buf, long n);
 int OsClose(OsFile f);   // 0 on success
 
-// Standard output and standard error.
+// Standard output and standard error.  No file this layer opens takes
+// their place when they are closed: writes to them then fail.
 OsFile OsStdout(void);
 OsFile OsStderr(void);
 

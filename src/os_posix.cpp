@@ -1,13 +1,34 @@
 // The system's calls on POSIX systems: descriptors, pread, mmap.
+// File offsets are 64 bits on 32-bit systems too.
+#define _FILE_OFFSET_BITS 64
+
 #include "os.h"
 
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+void OsStart(void)
+{
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
+}
+
+// A file opened while standard input, output or error is closed takes its
+// number, and a message meant for that channel would land in the file: such
+// a file is moved to a number above them.  Returns the descriptor, or -1.
+static int AboveStandard(int fd)
+{
+    if (fd < 0 || fd > 2) return fd;
+    int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    close(fd);
+    return moved;
+}
 
 static void StateFrom(const struct stat *st, OsFileState *state)
 {
@@ -29,7 +50,7 @@ OsFile OsOpenInput(const char *name, OsFileState *state)
 {
     // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; no other
     // status flag is set, so clearing them all clears just that one.
-    int f = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int f = AboveStandard(open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (f < 0) return OS_NO_FILE;
     struct stat st;
     if (fstat(f, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(f, F_SETFL, 0) != 0) {
@@ -81,18 +102,23 @@ static int ZeroFill(char *at, size_t length)
 
 // A mapped file that shrinks raises SIGBUS on the pages it lost: the handler
 // puts a page of zeros in place of the lost one and notes the loss.  Where
-// the reported address is wrong (as under some emulators) the same page
-// would fault for ever: a second fault on it zeroes the whole mapping, and a
-// fault after that ends the program the default way.
+// the reported address cannot be right (outside the mapping, or on a page
+// already replaced, as under some emulators) the whole mapping becomes zeros;
+// a fault after that is not the mapping's, and ends the program the default
+// way instead of faulting for ever.
 static void OnBusError(int sig, siginfo_t *info, void *)
 {
     char *at = (char *)info->si_addr;
-    if (map_start && !map_zeroed && at >= map_start && at < map_start + map_length) {
+    if (map_start && !map_zeroed) {
         long page = PageSize();
-        char *lost = map_start + (at - map_start) / page * page;
-        if (lost != page_replaced ? ZeroFill(lost, (size_t)page) : ZeroFill(map_start, map_length)) {
-            if (lost == page_replaced) map_zeroed = 1;
+        char *lost = at >= map_start && at < map_start + map_length ? map_start + (at - map_start) / page * page : 0;
+        if (lost && lost != page_replaced && ZeroFill(lost, (size_t)page)) {
             page_replaced = lost;
+            map_lost = 1;
+            return;
+        }
+        if (ZeroFill(map_start, map_length)) {
+            map_zeroed = 1;
             map_lost = 1;
             return;
         }
@@ -151,12 +177,15 @@ OsFile OsOpenOutput(const char *name, const OsFileState *keep)
     // Opened without truncation, so that the file is compared with the input
     // before it is emptied; O_NONBLOCK keeps a FIFO from blocking the open.
     // An empty file is not truncated: truncating makes some file systems
-    // (ext4) flush the new content to disk when the file is closed.
-    int f = open(name, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    // (ext4) flush the new content to disk when the file is closed.  The
+    // lock keeps a second run in the same folder from emptying the file
+    // this run writes; a file system without locks does not stop the run.
+    int f = AboveStandard(open(name, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666));
     if (f < 0) return OS_NO_FILE;
     struct stat mine;
     if (fstat(f, &mine) != 0 ||
         (keep && (unsigned long long)mine.st_dev == keep->volume && (unsigned long long)mine.st_ino == keep->index) ||
+        (flock(f, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) ||
         (S_ISREG(mine.st_mode) && mine.st_size > 0 && ftruncate(f, 0) != 0) ||
         fcntl(f, F_SETFL, 0) != 0) {
         close(f);

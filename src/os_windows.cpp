@@ -10,6 +10,9 @@
 
 static HANDLE Handle(OsFile f) { return (HANDLE)f; }
 
+// No dialog box for a drive that is not ready: the open fails instead.
+void OsStart(void) { SetErrorMode(SEM_FAILCRITICALERRORS); }
+
 int OsStateOf(OsFile f, OsFileState *state)
 {
     BY_HANDLE_FILE_INFORMATION info;
@@ -52,9 +55,11 @@ const unsigned char *OsMap(OsFile, OsOffset, long) { return 0; }
 void OsUnmap(void) {}
 int OsMapLost(void) { return 0; }
 
+// Others may read the output while it is written, but not write it: a second
+// run in the same folder fails to open it instead of emptying it.
 OsFile OsOpenOutput(const char *name, const OsFileState *keep)
 {
-    HANDLE f = CreateFileA(name, GENERIC_WRITE, kShareAll, NULL, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    HANDLE f = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, NULL, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
     if (f == INVALID_HANDLE_VALUE) return OS_NO_FILE;
     OsFileState mine;
     if (keep && (OsStateOf((OsFile)f, &mine) || (mine.volume == keep->volume && mine.index == keep->index))) {

@@ -83,6 +83,17 @@ static int ReadFailed(void)
     return PASS_IO_FAILED;
 }
 
+// A rejection stands only for the input as it was opened: a file changed
+// during the run (truncated, say, so that its end reads as NULs) is a read
+// failure instead.
+static int Rejected(const char *message)
+{
+    if (TextChanged(fin)) return ReadFailed();
+    ConsolePut(message);
+    CloseInput();
+    return PASS_REJECTED;
+}
+
 // Reads one line into buf.  *bad is set for a line that does not fit one
 // read or that holds a NUL.  Returns the number of characters read.  The key
 // characters (0 to 11) behind a shorter line are cleared, so that no text of
@@ -152,16 +163,8 @@ static int ScanRecords(void)
     stype = srbuf[1];
     while (bad || !IsTermination(stype)) {
         if (TextError(fin)) return ReadFailed();
-        if (loopcount == RECORD_MAX) {
-            ConsolePut(" ERROR: S-Record is too large\n\r");
-            CloseInput();
-            return PASS_REJECTED;
-        }
-        if (srbuf[0] != 'S' || TextEof(fin) || bad) {
-            ConsolePut(" ERROR: Invalid S-Record Format.\n\r");
-            CloseInput();
-            return PASS_REJECTED;
-        }
+        if (loopcount == RECORD_MAX) return Rejected(" ERROR: S-Record is too large\n\r");
+        if (srbuf[0] != 'S' || TextEof(fin) || bad) return Rejected(" ERROR: Invalid S-Record Format.\n\r");
         if (stype == '0') {
             TextPutLine(fout, srbuf, srlen);
         } else {
@@ -300,11 +303,14 @@ static int WriteSorted(void)
     }
     if (srbuf[1] == '8') srlen = Widen(srbuf, srlen, '7');
     TextPutLine(fout, srbuf, srlen);
+    // Every line written is the input's as it was opened, or the run fails.
+    if (TextChanged(fin)) return ReadFailed();
     return PASS_OK;
 }
 
 int main(int argc, char *argv[])
 {
+    TextStart();
     if (argc < 2 || argv[1][0] == '?') {
         ConsolePut(line_help);
         ConsolePut("\n\r");

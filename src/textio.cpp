@@ -91,6 +91,8 @@ static void LoadWindow(TextIn *in, TextPos start, long want)
     in->len = len;
 }
 
+void TextStart(void) { OsStart(); }
+
 TextIn *TextOpenIn(const char *name)
 {
     TextIn *in = &the_input;
@@ -288,6 +290,14 @@ static int GetLine(TextIn *in, char *buf, int *cut, int *nul)
 
 int TextEof(TextIn *in) { return in->eof; }
 int TextError(TextIn *in) { return in->err; }
+
+int TextChanged(TextIn *in)
+{
+    OsFileState now;
+    if (!in->err && (OsStateOf(in->file, &now) || now.size != in->opened.size || now.modified != in->opened.modified))
+        in->err = 1;
+    return in->err;
+}
 TextPos TextTell(TextIn *in) { return in->base + in->at; }
 
 void TextSeek(TextIn *in, TextPos pos)

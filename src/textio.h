@@ -14,6 +14,10 @@ typedef long long TextPos;       // a byte offset in the input file
 struct TextIn;
 struct TextOut;
 
+// Readies the process for the streams; call it first.  A write to a broken
+// pipe or past the file-size limit then fails instead of ending the program.
+void TextStart(void);
+
 // Opens a regular file for reading; anything else (a directory, a pipe, a
 // device) is refused, since the converter reads its input twice by position.
 TextIn *TextOpenIn(const char *name);
@@ -30,6 +34,9 @@ void TextCloseIn(TextIn *in);
 int TextGetLine(TextIn *in, char *buf, int *cut, int *nul);
 int TextEof(TextIn *in);
 int TextError(TextIn *in);       // a read failed: not the end of the input
+// Sets the read error, and tells of it, when a read failed or the file is no
+// longer as it was opened: another size or another time of last change.
+int TextChanged(TextIn *in);
 TextPos TextTell(TextIn *in);
 void TextSeek(TextIn *in, TextPos pos);   // also clears the end-of-file indicator
 

@@ -16,6 +16,10 @@
 #   claims         words the input must bear out: crlf lf no-final-newline
 #                  final-newline cr-inside ctrl-z nul
 #   not-idempotent why converting the output again does not give the same bytes
+#   streams        how standard streams start, a line each: "FD closed" or
+#                  "FD broken-pipe" (a pipe whose reader has gone); nothing
+#                  reaches that channel's expected file then
+#   file-size-limit  the file-size limit for the run (ulimit -f, in KiB)
 #   posix-only     why the case means nothing on Windows
 #   needs-nonroot  why the case means nothing when run as root
 # Exit 0: passed; 1: failed; 77: skipped (the reason is printed).
@@ -96,9 +100,29 @@ if [ -f "$case_dir/setup.sh" ]; then
     CASE_DIR="$case_dir" bash "$case_dir/setup.sh" || fail "setup.sh failed"
 fi
 
-timeout 60 "$@" "${args[@]}" > "$work.stdout" 2> "$work.console" < /dev/null
+trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work" "$work.stdout" "$work.console" "$work.again" "$work.fifo" "$work.setup-errors" ${generated:-}' EXIT
+(
+    exec > "$work.stdout" 2> "$work.console" < /dev/null
+    if [ -f "$case_dir/streams" ]; then
+        while read -r fd how <&3; do
+            case $how in
+                closed) eval "exec $fd>&-" ;;
+                broken-pipe)
+                    # Open both ends, then close the reading one.
+                    [ -p "$work.fifo" ] || mkfifo "$work.fifo"
+                    exec {both}<>"$work.fifo"
+                    eval "exec $fd>\"\$work.fifo\""
+                    exec {both}<&-
+                    ;;
+                *) echo "unknown stream setting '$fd $how'" >> "$work.setup-errors" ;;
+            esac
+        done 3< "$case_dir/streams"
+    fi
+    [ -f "$case_dir/file-size-limit" ] && ulimit -f "$(cat "$case_dir/file-size-limit")"
+    exec timeout 60 "$@" "${args[@]}"
+)
 status=$?
-trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work" "$work.stdout" "$work.console" "$work.again" ${generated:-}' EXIT
+[ -f "$work.setup-errors" ] && fail "$(cat "$work.setup-errors")"
 
 expected_status=0
 [ -f "$case_dir/status" ] && expected_status=$(cat "$case_dir/status")
