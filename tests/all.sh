@@ -36,6 +36,16 @@ if [ "$(uname -m)" = x86_64 ]; then
     run_cases build-portable
 fi
 
+# The word-level scans and the packed keys depend on byte order and word
+# size: a 64-bit big-endian and a 32-bit build run every case and fault test
+# under qemu-user.
+for arch in s390x i686; do
+    echo "== $arch build under qemu-user: end-to-end cases, fault tests"
+    cmake -S . -B "build-$arch" -DCMAKE_TOOLCHAIN_FILE="cmake/$arch-linux-gnu.cmake" >/dev/null
+    cmake --build "build-$arch" -j "$jobs"
+    run_cases "build-$arch"
+done
+
 echo "== Windows build (mingw-w64), end-to-end cases under wine"
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
 cmake --build build-windows -j "$jobs"

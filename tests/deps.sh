@@ -17,6 +17,10 @@ have musl-gcc || need+=(musl-tools)
 # The Windows build and wine to run its tests.
 have x86_64-w64-mingw32-g++ || need+=(g++-mingw-w64-x86-64 mingw-w64)
 have wine || need+=(wine wine64)
+# Cross builds for a big-endian and a 32-bit processor, run under qemu-user.
+have s390x-linux-gnu-g++ || need+=(g++-s390x-linux-gnu)
+have i686-linux-gnu-g++ || need+=(g++-i686-linux-gnu)
+{ have qemu-s390x-static && have qemu-i386-static; } || need+=(qemu-user-static)
 # libFuzzer's runtime comes in a package of its own.
 if have clang++; then
     probe=$(mktemp -d)

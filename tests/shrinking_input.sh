@@ -4,9 +4,11 @@
 # success.  Each attempt truncates a large input to a page boundary while the
 # scan is under way.  With MAPPED=1 (the input is mapped) at least one attempt
 # must hit the lost pages and report "Cannot read input file".
-#   shrinking_input.sh TAVORIN MAPPED
+#   shrinking_input.sh MAPPED COMMAND...   (how to start tavorin: a path, or an emulator and a path)
 set -u
-tavorin=$1 mapped=$2
+mapped=$1
+shift
+tavorin=("$@")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -15,7 +17,7 @@ echo S9030000FC >> template.s19
 read_failures=0
 for attempt in 1 2 3 4 5 6 7 8; do
     cp template.s19 in.s19
-    "$tavorin" in.s19 > stdout 2> console &
+    "${tavorin[@]}" in.s19 > stdout 2> console &
     pid=$!
     sleep "0.0$((attempt * 2))"
     truncate -s $((4096 * 10000)) in.s19
