@@ -1,0 +1,83 @@
+# Install rules and packages.  On Linux: the program, its manual page
+# (compressed), the copyright file and the changelog, and a .deb and an .rpm
+# of the same; on Windows: a zip of the program, the README, the licence and
+# the manual page as HTML.  Packages are reproducible: every time stamp in
+# them is the commit's time.
+include(GNUInstallDirs)
+
+# The commit's time, or for a tree outside git the time of CMakeLists.txt.
+execute_process(COMMAND git -C ${CMAKE_CURRENT_SOURCE_DIR} log -1 --format=%ct
+                OUTPUT_VARIABLE source_date_epoch OUTPUT_STRIP_TRAILING_WHITESPACE
+                ERROR_QUIET RESULT_VARIABLE git_result)
+if(NOT git_result EQUAL 0 OR source_date_epoch STREQUAL "")
+  file(TIMESTAMP ${CMAKE_CURRENT_SOURCE_DIR}/CMakeLists.txt source_date_epoch "%s" UTC)
+endif()
+
+# to_file.cmake makes a file from another at build time.
+function(tavorin_generated output)
+  add_custom_command(OUTPUT ${output}
+                     COMMAND ${CMAKE_COMMAND} "-DCOMMAND=${ARGN}" -DOUT=${output}
+                             -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/to_file.cmake
+                     DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/to_file.cmake VERBATIM)
+endfunction()
+
+set(CPACK_PACKAGE_NAME tavorin)
+set(CPACK_PACKAGE_VENDOR "The tavorin developers")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Sort Motorola S-record files by address and widen S2 records to S3")
+# The long description, in lines of at most 72 characters.
+set(CPACK_PACKAGE_DESCRIPTION
+"tavorin rewrites a Motorola S-record file for flash loaders, boot ROMs
+and programmers that want records in ascending address order, or 32-bit
+(S3) records only. It writes ~new.s19 in the current directory: the
+header records first, then the other records in ascending load address,
+every S2 record widened to S3, and the termination record last, an S8
+widened to S7. Every line keeps its own bytes, so headers, count records
+and line boundaries survive.")
+set(CPACK_PACKAGE_CONTACT "tavorin developers <tavorin@example.org>")
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES TRUE)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# Read by cpack when it runs: the time stamps, and what goes only into the .deb.
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/packaging/cpack_options.cmake.in
+               ${CMAKE_BINARY_DIR}/cpack_options.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/cpack_options.cmake)
+
+if(WIN32)
+  install(TARGETS tavorin RUNTIME DESTINATION .)
+  install(FILES README.md LICENSE DESTINATION .)
+  find_program(MANDOC_PROGRAM mandoc)
+  if(MANDOC_PROGRAM)
+    tavorin_generated(${CMAKE_BINARY_DIR}/tavorin.html ${MANDOC_PROGRAM} -T html ${CMAKE_CURRENT_SOURCE_DIR}/doc/tavorin.1)
+    add_custom_target(manual_html ALL DEPENDS ${CMAKE_BINARY_DIR}/tavorin.html)
+    install(FILES ${CMAKE_BINARY_DIR}/tavorin.html DESTINATION .)
+  else()
+    message(WARNING "mandoc is missing: the zip holds no manual page")
+  endif()
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_SYSTEM_NAME windows-x86_64)
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+else()
+  set(doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/tavorin)
+  tavorin_generated(${CMAKE_BINARY_DIR}/tavorin.1.gz gzip -9nc ${CMAKE_CURRENT_SOURCE_DIR}/doc/tavorin.1)
+  tavorin_generated(${CMAKE_BINARY_DIR}/changelog.gz gzip -9nc ${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog)
+  add_custom_target(compressed_docs ALL DEPENDS ${CMAKE_BINARY_DIR}/tavorin.1.gz ${CMAKE_BINARY_DIR}/changelog.gz)
+  install(TARGETS tavorin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${CMAKE_BINARY_DIR}/tavorin.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES packaging/copyright ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${doc_dir})
+
+  set(CPACK_GENERATOR DEB RPM)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION devel)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
+  set(CPACK_RPM_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+  # The system owns these folders.
+  set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/share/man /usr/share/man/man1)
+  set(CPACK_RPM_PACKAGE_LICENSE MIT)
+  set(CPACK_RPM_PACKAGE_GROUP "Development/Tools")
+  set(CPACK_RPM_CHANGELOG_FILE ${CMAKE_CURRENT_SOURCE_DIR}/packaging/rpm-changelog)
+endif()
+include(CPack)

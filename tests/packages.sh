@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# `cmake --install` into a prefix, the .deb and the .rpm: each holds the same
+# files (the .deb also lintian's overrides), lintian and rpmlint find nothing
+# to report, and the program each installs converts the shipped example
+# exactly as the build's does.
+#   packages.sh BUILD_DIR SOURCE_DIR
+set -u
+build=$1 source=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+for tool in dpkg lintian rpm rpmbuild rpmlint rpm2cpio cpio gzip; do
+    command -v $tool >/dev/null || { echo "FAIL: $tool is missing (tests/deps.sh installs it)"; exit 1; }
+done
+
+(cd "$work" && mkdir reference && cd reference && "$build/tavorin" "$source/examples/firmware.s19") ||
+    fail "the build's tavorin failed on the example"
+
+expected_files='bin/tavorin
+share/doc/tavorin/changelog.gz
+share/doc/tavorin/copyright
+share/man/man1/tavorin.1.gz'
+
+check_tree() {  # check_tree ROOT WHAT [EXTRA FILE...]
+    local root=$1 what=$2
+    shift 2
+    local want=$expected_files
+    for extra in "$@"; do want=$(printf '%s\n%s' "$want" "$extra"); done
+    local have
+    have=$(cd "$root" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+    [ "$have" = "$(printf '%s\n' "$want" | LC_ALL=C sort)" ] || fail "$what holds: $(echo $have)"
+    [ -x "$root/bin/tavorin" ] || fail "$what: bin/tavorin is not executable"
+    gzip -dc "$root/share/man/man1/tavorin.1.gz" | cmp -s - "$source/doc/tavorin.1" || fail "$what: the manual page differs"
+    cmp -s "$root/share/doc/tavorin/copyright" "$source/packaging/copyright" || fail "$what: the copyright file differs"
+    gzip -dc "$root/share/doc/tavorin/changelog.gz" | cmp -s - "$source/packaging/changelog" || fail "$what: the changelog differs"
+    mkdir -p "$work/run-$what"
+    (cd "$work/run-$what" && "$root/bin/tavorin" "$source/examples/firmware.s19") || fail "$what: tavorin failed"
+    cmp -s "$work/run-$what/~new.s19" "$work/reference/~new.s19" || fail "$what: the output differs"
+}
+
+cmake --install "$build" --prefix "$work/prefix" > "$work/install.log" 2>&1 || fail "cmake --install: $(cat "$work/install.log")"
+check_tree "$work/prefix" install
+
+(cd "$build" && cpack -B "$work/package" > "$work/cpack.log" 2>&1) || fail "cpack: $(cat "$work/cpack.log")"
+deb=$(ls "$work"/package/*.deb 2>/dev/null | head -n 1)
+rpm=$(ls "$work"/package/*.rpm 2>/dev/null | head -n 1)
+
+if [ -z "$deb" ]; then
+    fail "cpack made no .deb"
+else
+    echo "package: $(basename "$deb")"
+    dpkg -x "$deb" "$work/deb-root"
+    check_tree "$work/deb-root/usr" deb share/lintian/overrides/tavorin
+    # Errors, warnings and the pedantic tags fail; the overridden ones are listed.
+    report=$(lintian --pedantic --fail-on error,warning,pedantic "$deb" 2>&1) || fail "lintian: $report"
+    echo "lintian, overridden: $(lintian --pedantic --show-overrides "$deb" 2>/dev/null | grep '^O:')"
+fi
+
+if [ -z "$rpm" ]; then
+    fail "cpack made no .rpm"
+else
+    echo "package: $(basename "$rpm")"
+    mkdir "$work/rpm-root"
+    (cd "$work/rpm-root" && rpm2cpio "$rpm" | cpio -idm --quiet) || fail "rpm2cpio failed"
+    check_tree "$work/rpm-root/usr" rpm
+    listed=$(rpm -qlp "$rpm" 2>/dev/null)
+    want=$(printf '/usr/%s\n' $expected_files; echo /usr/share/doc/tavorin)
+    [ "$(echo "$listed" | LC_ALL=C sort)" = "$(echo "$want" | LC_ALL=C sort)" ] || fail "rpm -qlp lists: $(echo $listed)"
+    report=$(rpmlint -c "$source/packaging/rpmlint.toml" "$rpm" 2>&1)
+    summary=$(echo "$report" | grep 'packages and')
+    case $summary in
+        *" 0 errors, 0 warnings"*) echo "rpmlint: $summary" ;;
+        *) fail "rpmlint: $report" ;;
+    esac
+fi
+
+[ $failed = 0 ] && echo "ok install and packages"
+exit $failed

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Two fresh clones of the commit checked out here, in folders of different
+# names, built and packaged one after the other with nothing set by the
+# caller, give byte-identical packages.  (Uncommitted changes are not in the
+# clones.)
+#   reproducible.sh [SOURCE_DIR]
+set -u
+source=$(cd "${1:-$(dirname "$0")/..}" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+jobs=$(nproc 2>/dev/null || echo 2)
+failed=0
+commit=$(git -C "$source" rev-parse HEAD) || { echo "FAIL: $source is not a git checkout"; exit 1; }
+
+for clone in first second-clone-with-a-longer-name; do
+    git clone -q "$source" "$work/$clone" && git -C "$work/$clone" checkout -q "$commit" || { echo "FAIL: git clone"; exit 1; }
+    (
+        cd "$work/$clone" &&
+        cmake -S . -B build > ../"$clone".log 2>&1 &&
+        cmake --build build -j "$jobs" >> ../"$clone".log 2>&1 &&
+        cd build && cpack >> ../../"$clone".log 2>&1
+    ) || { echo "FAIL: the build in $clone failed:"; tail -20 "$work/$clone.log"; exit 1; }
+    # Apart in time, so that anything taken from the clock would differ.
+    sleep 1
+done
+
+for package in $(cd "$work/first/build" && ls *.deb *.rpm); do
+    if cmp -s "$work/first/build/$package" "$work/second-clone-with-a-longer-name/build/$package"; then
+        echo "same bytes: $package ($(sha256sum < "$work/first/build/$package" | cut -c1-16))"
+    else
+        echo "FAIL: $package differs between the two clones"
+        failed=1
+    fi
+done
+[ -n "${package:-}" ] || { echo "FAIL: no package was made"; failed=1; }
+[ $failed = 0 ] && echo "ok reproducible packages of $commit"
+exit $failed
