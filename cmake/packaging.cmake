@@ -39,10 +39,6 @@ set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES TRUE)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-# Read by cpack when it runs: the time stamps, and what goes only into the .deb.
-configure_file(${CMAKE_CURRENT_SOURCE_DIR}/packaging/cpack_options.cmake.in
-               ${CMAKE_BINARY_DIR}/cpack_options.cmake @ONLY)
-set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/cpack_options.cmake)
 
 if(WIN32)
   install(TARGETS tavorin RUNTIME DESTINATION .)
@@ -55,6 +51,7 @@ if(WIN32)
   else()
     message(WARNING "mandoc is missing: the zip holds no manual page")
   endif()
+  set(tavorin_static_package OFF)   # no .deb from this build
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME windows-x86_64)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
@@ -72,6 +69,14 @@ else()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION devel)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  # A static executable needs nothing; a dynamic one (TAVORIN_STATIC=OFF)
+  # depends on what dpkg-shlibdeps finds.
+  if(TAVORIN_STATIC AND NOT TAVORIN_SANITIZE)
+    set(tavorin_static_package ON)
+  else()
+    set(tavorin_static_package OFF)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  endif()
   set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
   set(CPACK_RPM_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
   # The system owns these folders.
@@ -80,4 +85,8 @@ else()
   set(CPACK_RPM_PACKAGE_GROUP "Development/Tools")
   set(CPACK_RPM_CHANGELOG_FILE ${CMAKE_CURRENT_SOURCE_DIR}/packaging/rpm-changelog)
 endif()
+# Read by cpack when it runs: the time stamps, and what goes only into the .deb.
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/packaging/cpack_options.cmake.in
+               ${CMAKE_BINARY_DIR}/cpack_options.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/cpack_options.cmake)
 include(CPack)

@@ -67,5 +67,8 @@ wineserver -k 2>/dev/null || true
 trap - EXIT
 unset WINEDEBUG WINEPREFIX
 
+echo "== packages: two fresh clones give the same bytes"
+bash tests/reproducible.sh
+
 echo "== fuzzing the whole conversion"
 bash fuzz/run.sh "${FUZZ_SECONDS:-90}"

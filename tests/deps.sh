@@ -12,6 +12,14 @@ have gzip || need+=(gzip)
 have mandoc || need+=(mandoc)
 have groff || need+=(groff-base)
 have dpkg || need+=(dpkg)
+# The packages and their checkers.
+have lintian || need+=(lintian)
+have rpmbuild || need+=(rpm)
+have rpmlint || need+=(rpmlint)
+have rpm2cpio || need+=(rpm2cpio)
+have cpio || need+=(cpio)
+have unzip || need+=(unzip)
+have git || need+=(git)
 # The release build links against musl when it is there (see CMakeLists.txt).
 have musl-gcc || need+=(musl-tools)
 # The Windows build and wine to run its tests.
