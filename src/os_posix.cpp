@@ -180,12 +180,14 @@ OsFile OsOpenOutput(const char *name, const OsFileState *keep)
     // (ext4) flush the new content to disk when the file is closed.  The
     // lock keeps a second run in the same folder from emptying the file
     // this run writes; a file system without locks does not stop the run.
+    // Only a regular file is locked: a device such as /dev/null is shared
+    // by every process that writes to it.
     int f = AboveStandard(open(name, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666));
     if (f < 0) return OS_NO_FILE;
     struct stat mine;
     if (fstat(f, &mine) != 0 ||
         (keep && (unsigned long long)mine.st_dev == keep->volume && (unsigned long long)mine.st_ino == keep->index) ||
-        (flock(f, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) ||
+        (S_ISREG(mine.st_mode) && flock(f, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) ||
         (S_ISREG(mine.st_mode) && mine.st_size > 0 && ftruncate(f, 0) != 0) ||
         fcntl(f, F_SETFL, 0) != 0) {
         close(f);
