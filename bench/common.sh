@@ -29,3 +29,20 @@ if [ ! -x "$copy_floor" ] || [ "$top/bench/copy_floor.cpp" -nt "$copy_floor" ]; 
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+
+# The benchmark inputs, TYPES-BYTES-ORDER (see make_input.sh).
+input_names() {
+    local types bytes order
+    for types in s2 s3 mix; do
+        for bytes in 16 32; do
+            for order in sorted reversed shuffled; do echo "$types-$bytes-$order"; done
+        done
+    done
+}
+
+# Writes NAME.s19 in the current folder.
+make_named_input() {
+    local types bytes order
+    IFS=- read -r types bytes order <<< "$1"
+    bash "$top/bench/make_input.sh" "$types" "$bytes" "$order" > "$1.s19"
+}

@@ -13,19 +13,14 @@ echo "Medians of $rounds interleaved runs, $(date +%F), $(nproc) cores; other: $
 echo
 echo "| input | cat ms | other ms | this ms | this/other | other/cat | this/cat |"
 echo "|---|---|---|---|---|---|---|"
-for types in s2 s3 mix; do
-    for bytes in 16 32; do
-        for order in sorted reversed shuffled; do
-            name=$types-$bytes-$order
-            bash "$top/bench/make_input.sh" "$types" "$bytes" "$order" > "$name.s19"
-            "$runtime" "$rounds" -remove out -remove '~new.s19' \
-                cat cat "$name.s19" ">out" , other "$other" "$name.s19" , this "$tavorin" "$name.s19" > times
-            awk -v name="$name" '
-                { ms[$1] = $2 }
-                END {
-                    printf "| %s | %.3f | %.3f | %.3f | %.3f | %.3f | %.3f |\n", name, ms["cat"], ms["other"], ms["this"],
-                        ms["this"] / ms["other"], ms["other"] / ms["cat"], ms["this"] / ms["cat"]
-                }' times
-        done
-    done
+for name in $(input_names); do
+    make_named_input "$name"
+    "$runtime" "$rounds" -remove out -remove '~new.s19' \
+        cat cat "$name.s19" ">out" , other "$other" "$name.s19" , this "$tavorin" "$name.s19" > times
+    awk -v name="$name" '
+        { ms[$1] = $2 }
+        END {
+            printf "| %s | %.3f | %.3f | %.3f | %.3f | %.3f | %.3f |\n", name, ms["cat"], ms["other"], ms["this"],
+                ms["this"] / ms["other"], ms["other"] / ms["cat"], ms["this"] / ms["cat"]
+        }' times
 done

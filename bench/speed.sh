@@ -13,30 +13,25 @@ echo
 echo "| input | copy ms | cat ms | tavorin ms | srec_cat ms | objcopy ms | tavorin/cat | tavorin/srec_cat | tavorin/objcopy | copy/srec_cat | peak KB: cat, tavorin, srec_cat, objcopy |"
 echo "|---|---|---|---|---|---|---|---|---|---|---|"
 worst=0
-for types in s2 s3 mix; do
-    for bytes in 16 32; do
-        for order in sorted reversed shuffled; do
-            name=$types-$bytes-$order
-            bash "$top/bench/make_input.sh" "$types" "$bytes" "$order" > "$name.s19"
-            "$runtime" "$rounds" -remove out -remove '~new.s19' \
-                copy "$copy_floor" "$name.s19" out , \
-                cat cat "$name.s19" ">out" , \
-                tavorin "$tavorin" "$name.s19" , \
-                srec_cat srec_cat "$name.s19" -address-length=4 -o out , \
-                objcopy objcopy -I srec -O srec --srec-forceS3 "$name.s19" out > times
-            awk -v name="$name" '
-                { ms[$1] = $2; kb[$1] = $4 }
-                END {
-                    printf "| %s | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.3f | %.3f | %.3f | %d, %d, %d, %d |\n", name,
-                        ms["copy"], ms["cat"], ms["tavorin"], ms["srec_cat"], ms["objcopy"],
-                        ms["tavorin"] / ms["cat"], ms["tavorin"] / ms["srec_cat"], ms["tavorin"] / ms["objcopy"],
-                        ms["copy"] / ms["srec_cat"],
-                        kb["cat"], kb["tavorin"], kb["srec_cat"], kb["objcopy"]
-                }' times
-            ratio=$(awk '{ ms[$1] = $2 } END { printf "%.3f", ms["tavorin"] / ms["cat"] }' times)
-            worst=$(awk -v a="$worst" -v b="$ratio" 'BEGIN { print (b > a ? b : a) }')
-        done
-    done
+for name in $(input_names); do
+    make_named_input "$name"
+    "$runtime" "$rounds" -remove out -remove '~new.s19' \
+        copy "$copy_floor" "$name.s19" out , \
+        cat cat "$name.s19" ">out" , \
+        tavorin "$tavorin" "$name.s19" , \
+        srec_cat srec_cat "$name.s19" -address-length=4 -o out , \
+        objcopy objcopy -I srec -O srec --srec-forceS3 "$name.s19" out > times
+    awk -v name="$name" '
+        { ms[$1] = $2; kb[$1] = $4 }
+        END {
+            printf "| %s | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.3f | %.3f | %.3f | %d, %d, %d, %d |\n", name,
+                ms["copy"], ms["cat"], ms["tavorin"], ms["srec_cat"], ms["objcopy"],
+                ms["tavorin"] / ms["cat"], ms["tavorin"] / ms["srec_cat"], ms["tavorin"] / ms["objcopy"],
+                ms["copy"] / ms["srec_cat"],
+                kb["cat"], kb["tavorin"], kb["srec_cat"], kb["objcopy"]
+        }' times
+    ratio=$(awk '{ ms[$1] = $2 } END { printf "%.3f", ms["tavorin"] / ms["cat"] }' times)
+    worst=$(awk -v a="$worst" -v b="$ratio" 'BEGIN { print (b > a ? b : a) }')
 done
 echo
 echo "Worst tavorin/cat: $worst (target: at most 1.5)."
