@@ -9,10 +9,10 @@
 set -u
 tavorin=("$@")
 work=$(mktemp -d)
-trap 'kill -CONT $pid 2>/dev/null; rm -rf "$work"' EXIT
+pid=0   # the run under way, if any
+trap '[ "$pid" = 0 ] || kill -CONT "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work" || exit 1
 failed=0
-pid=0
 fail() { echo "FAIL $name: $*"; failed=1; }
 
 # About 60 MB of header records, then data records and the termination
