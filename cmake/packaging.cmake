@@ -13,12 +13,23 @@ if(NOT git_result EQUAL 0 OR source_date_epoch STREQUAL "")
   file(TIMESTAMP ${CMAKE_CURRENT_SOURCE_DIR}/CMakeLists.txt source_date_epoch "%s" UTC)
 endif()
 
-# to_file.cmake makes a file from another at build time.
+# The manual page's footer names the project's version (.TH ... "tavorin
+# 3.0.0"): a page that names another version stops the configuration.
+file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/doc/tavorin.1 manual_title REGEX "^\\.TH ")
+string(REPLACE "." "\\." version_pattern ${PROJECT_VERSION})
+if(NOT manual_title MATCHES "\"tavorin ${version_pattern}\"")
+  message(FATAL_ERROR "doc/tavorin.1 (${manual_title}) does not name tavorin ${PROJECT_VERSION}")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/doc/tavorin.1)
+
+# to_file.cmake makes a file from another at build time: the command's last
+# argument is the file it reads.
 function(tavorin_generated output)
+  list(GET ARGN -1 input)
   add_custom_command(OUTPUT ${output}
                      COMMAND ${CMAKE_COMMAND} "-DCOMMAND=${ARGN}" -DOUT=${output}
                              -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/to_file.cmake
-                     DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/to_file.cmake VERBATIM)
+                     DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/to_file.cmake ${input} VERBATIM)
 endfunction()
 
 set(CPACK_PACKAGE_NAME tavorin)

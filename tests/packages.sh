@@ -2,10 +2,12 @@
 # `cmake --install` into a prefix, the .deb and the .rpm: each holds the same
 # files (the .deb also lintian's overrides), lintian and rpmlint find nothing
 # to report, and the program each installs converts the shipped example
-# exactly as the build's does.
-#   packages.sh BUILD_DIR SOURCE_DIR
+# exactly as the build's does.  The
+# packages' versions and file names, the changelogs, the manual page's footer
+# and the help text all name the project's version.
+#   packages.sh BUILD_DIR SOURCE_DIR VERSION     (VERSION: CMake's project version)
 set -u
-build=$1 source=$2
+build=$1 source=$2 version=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
@@ -39,6 +41,18 @@ check_tree() {  # check_tree ROOT WHAT [EXTRA FILE...]
     cmp -s "$work/run-$what/~new.s19" "$work/reference/~new.s19" || fail "$what: the output differs"
 }
 
+# The version: the help text names its first two parts ("Version 3.0"),
+# everything else the whole of it.
+help=$("$build/tavorin" '?' 2>&1 >/dev/null)
+help_version=$(printf '%s\n' "$help" | sed -n 's/.* - Version \([0-9.]*\)[^0-9.]*$/\1/p')
+[ "$help_version" = "${version%.*}" ] || fail "the help text says version '$help_version', the project is $version"
+grep -qx "\.TH TAVORIN 1 [0-9-]* \"tavorin $version\" \"User Commands\"" "$source/doc/tavorin.1" ||
+    fail "the manual page's footer does not name tavorin $version: $(grep '^\.TH' "$source/doc/tavorin.1")"
+head -n 1 "$source/packaging/changelog" | grep -q "^tavorin ($version) " ||
+    fail "the changelog's last entry is not $version: $(head -n 1 "$source/packaging/changelog")"
+head -n 1 "$source/packaging/rpm-changelog" | grep -q " - $version-1\$" ||
+    fail "the rpm changelog's last entry is not $version-1: $(head -n 1 "$source/packaging/rpm-changelog")"
+
 cmake --install "$build" --prefix "$work/prefix" > "$work/install.log" 2>&1 || fail "cmake --install: $(cat "$work/install.log")"
 check_tree "$work/prefix" install
 
@@ -50,6 +64,9 @@ if [ -z "$deb" ]; then
     fail "cpack made no .deb"
 else
     echo "package: $(basename "$deb")"
+    case $(basename "$deb") in tavorin_"$version"_*.deb) ;; *) fail "the .deb's name does not name $version" ;; esac
+    deb_version=$(dpkg-deb -f "$deb" Version)
+    [ "$deb_version" = "$version" ] || fail "dpkg-deb -f Version says $deb_version, the project is $version"
     dpkg -x "$deb" "$work/deb-root"
     check_tree "$work/deb-root/usr" deb share/lintian/overrides/tavorin
     # Errors, warnings and the pedantic tags fail; the overridden ones are listed.
@@ -61,6 +78,9 @@ if [ -z "$rpm" ]; then
     fail "cpack made no .rpm"
 else
     echo "package: $(basename "$rpm")"
+    case $(basename "$rpm") in tavorin-"$version"-1.*.rpm) ;; *) fail "the .rpm's name does not name $version-1" ;; esac
+    rpm_version=$(rpm -qp --qf '%{VERSION}-%{RELEASE}' "$rpm" 2>/dev/null)
+    [ "$rpm_version" = "$version-1" ] || fail "rpm -qp says $rpm_version, the project is $version"
     mkdir "$work/rpm-root"
     (cd "$work/rpm-root" && rpm2cpio "$rpm" | cpio -idm --quiet) || fail "rpm2cpio failed"
     check_tree "$work/rpm-root/usr" rpm
@@ -75,5 +95,5 @@ else
     esac
 fi
 
-[ $failed = 0 ] && echo "ok install and packages"
+[ $failed = 0 ] && echo "ok install and packages of tavorin $version"
 exit $failed
