@@ -32,6 +32,19 @@ function(tavorin_generated output)
                      DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/to_file.cmake ${input} VERBATIM)
 endfunction()
 
+# The program is installed stripped, by `cmake --install` as in the packages,
+# so that both hold the same bytes; the build's own executable keeps its
+# symbols for profiling.
+function(tavorin_install_stripped destination)
+  install(TARGETS tavorin RUNTIME DESTINATION ${destination})
+  install(CODE "
+    set(installed \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}/$<TARGET_FILE_NAME:tavorin>\")
+    execute_process(COMMAND \"${CMAKE_STRIP}\" \"\${installed}\" RESULT_VARIABLE strip_result)
+    if(NOT strip_result EQUAL 0)
+      message(FATAL_ERROR \"${CMAKE_STRIP} \${installed} failed: \${strip_result}\")
+    endif()")
+endfunction()
+
 set(CPACK_PACKAGE_NAME tavorin)
 set(CPACK_PACKAGE_VENDOR "The tavorin developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -47,12 +60,13 @@ widened to S7. Every line keeps its own bytes, so headers, count records
 and line boundaries survive.")
 set(CPACK_PACKAGE_CONTACT "tavorin developers <tavorin@example.org>")
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
-set(CPACK_STRIP_FILES TRUE)
+# The install rule strips the program (above); cpack need not do it again.
+set(CPACK_STRIP_FILES FALSE)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 if(WIN32)
-  install(TARGETS tavorin RUNTIME DESTINATION .)
+  tavorin_install_stripped(.)
   install(FILES README.md LICENSE DESTINATION .)
   find_program(MANDOC_PROGRAM mandoc)
   if(MANDOC_PROGRAM)
@@ -71,7 +85,7 @@ else()
   tavorin_generated(${CMAKE_BINARY_DIR}/tavorin.1.gz gzip -9nc ${CMAKE_CURRENT_SOURCE_DIR}/doc/tavorin.1)
   tavorin_generated(${CMAKE_BINARY_DIR}/changelog.gz gzip -9nc ${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog)
   add_custom_target(compressed_docs ALL DEPENDS ${CMAKE_BINARY_DIR}/tavorin.1.gz ${CMAKE_BINARY_DIR}/changelog.gz)
-  install(TARGETS tavorin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  tavorin_install_stripped(${CMAKE_INSTALL_BINDIR})
   install(FILES ${CMAKE_BINARY_DIR}/tavorin.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES packaging/copyright ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${doc_dir})
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # `cmake --install` into a prefix, the .deb and the .rpm: each holds the same
-# files (the .deb also lintian's overrides), lintian and rpmlint find nothing
-# to report, and the program each installs converts the shipped example
-# exactly as the build's does.  The
+# files (the .deb also lintian's overrides), the same stripped program to the
+# byte, lintian and rpmlint find nothing to report, and the program each
+# installs converts the shipped example exactly as the build's does.  The
 # packages' versions and file names, the changelogs, the manual page's footer
 # and the help text all name the project's version.
 #   packages.sh BUILD_DIR SOURCE_DIR VERSION     (VERSION: CMake's project version)
@@ -69,6 +69,8 @@ else
     [ "$deb_version" = "$version" ] || fail "dpkg-deb -f Version says $deb_version, the project is $version"
     dpkg -x "$deb" "$work/deb-root"
     check_tree "$work/deb-root/usr" deb share/lintian/overrides/tavorin
+    cmp -s "$work/deb-root/usr/bin/tavorin" "$work/prefix/bin/tavorin" ||
+        fail "the .deb's bin/tavorin is not the bytes cmake --install installs"
     # Errors, warnings and the pedantic tags fail; the overridden ones are listed.
     report=$(lintian --pedantic --fail-on error,warning,pedantic "$deb" 2>&1) || fail "lintian: $report"
     echo "lintian, overridden: $(lintian --pedantic --show-overrides "$deb" 2>/dev/null | grep '^O:')"
@@ -84,6 +86,8 @@ else
     mkdir "$work/rpm-root"
     (cd "$work/rpm-root" && rpm2cpio "$rpm" | cpio -idm --quiet) || fail "rpm2cpio failed"
     check_tree "$work/rpm-root/usr" rpm
+    cmp -s "$work/rpm-root/usr/bin/tavorin" "$work/prefix/bin/tavorin" ||
+        fail "the .rpm's bin/tavorin is not the bytes cmake --install installs"
     listed=$(rpm -qlp "$rpm" 2>/dev/null)
     want=$(printf '/usr/%s\n' $expected_files; echo /usr/share/doc/tavorin)
     [ "$(echo "$listed" | LC_ALL=C sort)" = "$(echo "$want" | LC_ALL=C sort)" ] || fail "rpm -qlp lists: $(echo $listed)"
