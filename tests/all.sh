@@ -1,74 +1,167 @@
 #!/usr/bin/env bash
-# Builds tavorin and runs every test.  Installs what the tests need from
-# Debian when it is missing (as root).  FUZZ_SECONDS bounds the fuzz run.
-set -eu
+# Builds tavorin and runs every test, stage by stage (tests/stages.sh lists
+# the stages and what each needs), and closes with one line a stage and the
+# sum of their results:
+#   bash tests/all.sh [--dry-run]
+# As root, tests/deps.sh first installs what is missing and every stage runs:
+# a stage whose tools are still missing fails.  As anyone else, a stage whose
+# tools are missing is skipped, and its line names the apt-get command that
+# brings them.  A failing stage does not stop the later ones; the exit status
+# is 1 when anything failed.  --dry-run only says which stages would run.
+# FUZZ_SECONDS bounds the fuzz run (90 by default); JOBS the parallel jobs
+# of builds and CTest (the number of processors by default).
+set -u
 cd "$(dirname "$0")/.."
-jobs=$(nproc 2>/dev/null || echo 2)
+. tests/stages.sh
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+dry_run=0
+[ "${1:-}" = --dry-run ] && dry_run=1
+results=$(mktemp -d)
+trap 'rm -rf "$results"' EXIT
 
-bash tests/deps.sh
-
-run_cases() {  # run_cases BUILD_DIR [CTEST OPTION...]
-    local dir=$1
+# run_ctest BUILD_DIR [CTEST OPTION...]: runs a build's tests and keeps their
+# counts (from CTest's JUnit file: a test run again counts once, by its last
+# result; a skipped test, exit status 77, counts apart).
+run_ctest() {
+    local dir=$1 status=0 suite tests failures skipped disabled
     shift
-    ctest --test-dir "$dir" -j "$jobs" --output-on-failure "$@"
-    grep -h '^SKIP ' "$dir/Testing/Temporary/LastTest.log" || true
-    grep -h '^FAIL ' "$dir/Testing/Temporary/LastTest.log" | sed 's/^/passed when run again, after: /' || true
+    rm -f "$results/$stage.xml"
+    ctest --test-dir "$dir" -j "$jobs" --output-on-failure --output-junit "$results/$stage.xml" "$@" || status=$?
+    grep -h '^SKIP ' "$dir/Testing/Temporary/LastTest.log" 2>/dev/null
+    if [ $status = 0 ]; then
+        grep -h '^FAIL ' "$dir/Testing/Temporary/LastTest.log" 2>/dev/null | sed 's/^/passed when run again, after: /'
+    fi
+    suite=$(tr '\n\t' '  ' < "$results/$stage.xml" 2>/dev/null | grep -o '<testsuite [^>]*>' | head -n 1)
+    attribute() { echo "$suite" | sed -n "s/.* $1=\"\([0-9]*\)\".*/\1/p"; }
+    tests=$(attribute tests) failures=$(attribute failures)
+    skipped=$(attribute skipped) disabled=$(attribute disabled)
+    if [ -n "$tests" ] && [ -n "$failures" ]; then
+        skipped=$(( ${skipped:-0} + ${disabled:-0} ))
+        echo "$((tests - failures - skipped)) $failures $skipped" > "$results/$stage.counts"
+    fi
+    return $status
 }
 
-echo "== release build: end-to-end cases"
-cmake -S . -B build >/dev/null
-cmake --build build -j "$jobs"
-run_cases build
+# one_test COMMAND...: a check that counts as one test.
+one_test() {
+    if "$@"; then echo "1 0 0" > "$results/$stage.counts"; else echo "0 1 0" > "$results/$stage.counts"; return 1; fi
+}
+
+stage_release() {
+    cmake -S . -B build >/dev/null && cmake --build build -j "$jobs" && run_ctest build
+}
 
 # This build reads the input with positioned reads, the way the Windows build
 # does; the release build and the fuzzer map it.
-echo "== AddressSanitizer and UBSan build, input read by position: end-to-end cases"
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVORIN_SANITIZE=ON -DTAVORIN_READ_INPUT=ON >/dev/null
-cmake --build build-sanitize -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 run_cases build-sanitize
+stage_sanitize() {
+    cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVORIN_SANITIZE=ON -DTAVORIN_READ_INPUT=ON >/dev/null &&
+    cmake --build build-sanitize -j "$jobs" &&
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build-sanitize
+}
 
 # The line scan has a portable path for processors without SSE2; this build
 # also keeps the system's C library, which the release build replaces by musl.
-if [ "$(uname -m)" = x86_64 ]; then
-    echo "== build without SSE2 (the portable line scan), against glibc: end-to-end cases"
-    cmake -S . -B build-portable -DCMAKE_CXX_FLAGS=-mno-sse2 -DTAVORIN_MUSL=OFF >/dev/null
-    cmake --build build-portable -j "$jobs"
-    run_cases build-portable
-fi
+stage_portable() {
+    cmake -S . -B build-portable -DCMAKE_CXX_FLAGS=-mno-sse2 -DTAVORIN_MUSL=OFF >/dev/null &&
+    cmake --build build-portable -j "$jobs" && run_ctest build-portable
+}
 
 # The word-level scans and the packed keys depend on byte order and word
 # size: a 64-bit big-endian and a 32-bit build run every case and fault test
 # under qemu-user.
-for arch in s390x i686; do
-    echo "== $arch build under qemu-user: end-to-end cases, fault tests"
-    cmake -S . -B "build-$arch" -DCMAKE_TOOLCHAIN_FILE="cmake/$arch-linux-gnu.cmake" >/dev/null
-    cmake --build "build-$arch" -j "$jobs"
-    run_cases "build-$arch"
+cross_stage() {  # cross_stage ARCH
+    cmake -S . -B "build-$1" -DCMAKE_TOOLCHAIN_FILE="cmake/$1-linux-gnu.cmake" >/dev/null &&
+    cmake --build "build-$1" -j "$jobs" && run_ctest "build-$1"
+}
+stage_s390x() { cross_stage s390x; }
+stage_i686() { cross_stage i686; }
+
+stage_windows() {
+    cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null &&
+    cmake --build build-windows -j "$jobs" || return
+    export WINEDEBUG=-all WINEPREFIX="$PWD/build-windows/wineprefix"
+    wineboot --init >/dev/null 2>&1 || true
+    wineserver -w
+    # One server for the whole run: cases that start wine at the same moment
+    # otherwise race to start it, and a loser exits 1 without running the case.
+    wineserver -p
+    trap 'wineserver -k 2>/dev/null || true' EXIT
+    for i in 1 2 3 4; do wine build-windows/tavorin.exe >/dev/null 2>&1 & done
+    wait
+    # A freshly made wine prefix now and then fails to start a program at all
+    # (exit status 1, nothing printed, nothing written); a case that fails is
+    # run once more, so that only a failure of tavorin itself, which repeats,
+    # fails the run.
+    run_ctest build-windows --repeat until-pass:2
+}
+
+stage_reproducible() { one_test bash tests/reproducible.sh; }
+
+stage_fuzz() { one_test bash fuzz/run.sh "${FUZZ_SECONDS:-90}"; }
+
+load_test_hooks
+
+if [ $dry_run = 1 ]; then
+    bash tests/deps.sh --dry-run
+else
+    bash tests/deps.sh || echo "tests/deps.sh failed: the stages whose tools are missing fail"
+fi
+
+passed=0 failed=0 skipped=0
+closing=()
+for stage in $stage_names; do
+    title=$(stage_title "$stage")
+    unfit=$(stage_unfit "$stage")
+    if [ -n "$unfit" ]; then
+        closing+=("$title: skipped: $unfit")
+        continue
+    fi
+    missing=$(missing_packages "$stage")
+    if [ -n "$missing" ]; then
+        if ! is_root; then
+            closing+=("$title: skipped, its tools are missing: apt-get install $missing")
+            continue
+        elif [ $dry_run = 0 ]; then
+            closing+=("$title: FAILED: its tools are missing after tests/deps.sh: apt-get install $missing")
+            failed=$((failed + 1))
+            continue
+        fi
+    fi
+    if [ $dry_run = 1 ]; then
+        if [ -n "$missing" ]; then
+            closing+=("$title: would run, once tests/deps.sh has installed $missing")
+        else
+            closing+=("$title: would run")
+        fi
+        continue
+    fi
+
+    echo "== $title"
+    rm -f "$results/$stage.counts"
+    # A subshell: a stage's exports and traps stay its own.
+    ( "stage_$stage" )
+    status=$?
+    if [ -f "$results/$stage.counts" ]; then
+        read -r p f s < "$results/$stage.counts"
+        line="ran: $p passed, $f failed"
+        [ "$s" = 0 ] || line="$line, $s skipped"
+        if [ $status != 0 ] && [ "$f" = 0 ]; then
+            f=1
+            line="$line; FAILED with status $status (counted as 1 failed)"
+        elif [ "$((p + f + s))" = 0 ]; then
+            f=1
+            line="$line; FAILED: no test ran (counted as 1 failed)"
+        fi
+        passed=$((passed + p)) failed=$((failed + f)) skipped=$((skipped + s))
+        closing+=("$title: $line")
+    else
+        failed=$((failed + 1))
+        closing+=("$title: FAILED before its tests ran, status $status (counted as 1 failed)")
+    fi
 done
 
-echo "== Windows build (mingw-w64), end-to-end cases under wine"
-cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
-cmake --build build-windows -j "$jobs"
-export WINEDEBUG=-all WINEPREFIX="$PWD/build-windows/wineprefix"
-wineboot --init >/dev/null 2>&1 || true
-wineserver -w
-# One server for the whole run: cases that start wine at the same moment
-# otherwise race to start it, and a loser exits 1 without running the case.
-wineserver -p
-trap 'wineserver -k 2>/dev/null || true' EXIT
-for i in 1 2 3 4; do wine build-windows/tavorin.exe >/dev/null 2>&1 & done
-wait
-# A freshly made wine prefix now and then fails to start a program at all
-# (exit status 1, nothing printed, nothing written); a case that fails is
-# run once more, so that only a failure of tavorin itself, which repeats,
-# fails the run.
-run_cases build-windows --repeat until-pass:2
-wineserver -k 2>/dev/null || true
-trap - EXIT
-unset WINEDEBUG WINEPREFIX
-
-echo "== packages: two fresh clones give the same bytes"
-bash tests/reproducible.sh
-
-echo "== fuzzing the whole conversion"
-bash fuzz/run.sh "${FUZZ_SECONDS:-90}"
+echo
+echo "== summary"
+printf '%s\n' "${closing[@]}"
+echo "all: $passed passed, $failed failed, $skipped skipped"
+[ $failed = 0 ]

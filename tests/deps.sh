@@ -1,51 +1,32 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the test suite needs, when any is missing.
+# The Debian packages the test stages need (tests/stages.sh lists them).  As
+# root it installs those that are missing; as anyone else it says what is
+# missing and which stages of tests/all.sh that holds back, and installs
+# nothing (all.sh then skips those stages).
+#   deps.sh [--dry-run]      (--dry-run: install nothing, say what would be)
 set -eu
-need=()
-have() { command -v "$1" >/dev/null 2>&1; }
-have cmake || need+=(cmake)
-have g++ || need+=(g++)
-have clang++ || need+=(clang)
-have objcopy || need+=(binutils)
-have srec_cat || need+=(srecord)
-have gzip || need+=(gzip)
-have mandoc || need+=(mandoc)
-have groff || need+=(groff-base)
-have dpkg || need+=(dpkg)
-# The packages and their checkers.
-have lintian || need+=(lintian)
-have rpmbuild || need+=(rpm)
-have rpmlint || need+=(rpmlint)
-have rpm2cpio || need+=(rpm2cpio)
-have cpio || need+=(cpio)
-have unzip || need+=(unzip)
-have git || need+=(git)
-# The release build links against musl when it is there (see CMakeLists.txt).
-have musl-gcc || need+=(musl-tools)
-# The Windows build and wine to run its tests.
-have x86_64-w64-mingw32-g++ || need+=(g++-mingw-w64-x86-64 mingw-w64)
-have wine || need+=(wine wine64)
-# Cross builds for a big-endian and a 32-bit processor, run under qemu-user.
-have s390x-linux-gnu-g++ || need+=(g++-s390x-linux-gnu)
-have i686-linux-gnu-g++ || need+=(g++-i686-linux-gnu)
-{ have qemu-s390x-static && have qemu-i386-static; } || need+=(qemu-user-static)
-# libFuzzer's runtime comes in a package of its own.
-if have clang++; then
-    probe=$(mktemp -d)
-    printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char *, unsigned long) { return 0; }\n' > "$probe/f.cpp"
-    if ! clang++ -fsanitize=fuzzer "$probe/f.cpp" -o "$probe/f" 2>/dev/null; then
-        need+=("libclang-rt-$(clang++ -dumpversion | cut -d. -f1)-dev")
+cd "$(dirname "$0")/.."
+. tests/stages.sh
+load_test_hooks
+dry_run=0
+[ "${1:-}" = --dry-run ] && dry_run=1
+
+need=$(missing_packages $stage_names)
+[ -n "$need" ] || exit 0
+if is_root; then
+    if [ $dry_run = 1 ]; then
+        echo "deps: would install $need"
+        exit 0
     fi
-    rm -rf "$probe"
-else
-    need+=(libclang-rt-14-dev)
-fi
-if [ ${#need[@]} -gt 0 ]; then
-    if [ "$(id -u)" != 0 ]; then
-        echo "missing: ${need[*]}; install them (apt-get install ${need[*]}) and run again" >&2
-        exit 1
-    fi
-    echo "== installing ${need[*]}"
+    echo "== installing $need"
     apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" >/dev/null
+    # shellcheck disable=SC2086
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $need >/dev/null
+else
+    echo "deps: missing (not root, so nothing is installed): $need"
+    for stage in $stage_names; do
+        packages=$(missing_packages "$stage")
+        [ -z "$packages" ] || echo "deps:   $stage needs: apt-get install $packages"
+    done
+    echo "deps: tests/all.sh skips those stages; as root it installs them and runs every stage"
 fi

@@ -3,12 +3,12 @@
 # names, built and packaged one after the other with nothing set by the
 # caller, give byte-identical packages.  (Uncommitted changes are not in the
 # clones.)
-#   reproducible.sh [SOURCE_DIR]
+#   reproducible.sh [SOURCE_DIR]      (JOBS: the parallel jobs of the builds)
 set -u
 source=$(cd "${1:-$(dirname "$0")/..}" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 failed=0
 commit=$(git -C "$source" rev-parse HEAD) || { echo "FAIL: $source is not a git checkout"; exit 1; }
 

@@ -1,0 +1,110 @@
+# The stages of tests/all.sh, the tools each needs and the Debian package
+# that brings each tool.  Sourced by tests/deps.sh and tests/all.sh.
+
+stage_names="release sanitize portable s390x i686 windows reproducible fuzz"
+
+stage_title() {
+    case $1 in
+        release) echo "release build (musl), install and packages" ;;
+        sanitize) echo "AddressSanitizer and UBSan build, input read by position" ;;
+        portable) echo "build without SSE2 (portable line scan), glibc" ;;
+        s390x) echo "s390x build under qemu-user" ;;
+        i686) echo "i686 build under qemu-user" ;;
+        windows) echo "Windows build under wine, and its zip" ;;
+        reproducible) echo "reproducible packages (two clones)" ;;
+        fuzz) echo "fuzz run (${FUZZ_SECONDS:-90} s)" ;;
+    esac
+}
+
+# The peers the interop test checks the output with.
+peer_tools="objcopy srec_cat srec_cmp srec_info gzip"
+# The manual page's lint, and the install and package test.
+manual_tools="mandoc groff"
+package_tools="dpkg lintian rpm rpmbuild rpmlint rpm2cpio cpio"
+
+stage_tools() {
+    case $1 in
+        release) echo "cmake g++ musl-gcc $peer_tools $manual_tools $package_tools" ;;
+        sanitize) echo "cmake g++ $peer_tools $manual_tools" ;;
+        portable) echo "cmake g++ $peer_tools $manual_tools $package_tools" ;;
+        s390x) echo "cmake s390x-linux-gnu-g++ qemu-s390x-static $peer_tools" ;;
+        i686) echo "cmake i686-linux-gnu-g++ qemu-i386-static $peer_tools" ;;
+        windows) echo "cmake x86_64-w64-mingw32-g++ wine wineserver wineboot mandoc unzip $peer_tools" ;;
+        reproducible) echo "git cmake g++ rpmbuild gzip" ;;
+        fuzz) echo "cmake clang++ libfuzzer" ;;
+    esac
+}
+
+# Why a stage means nothing on this machine, if it does not.
+stage_unfit() {
+    case $1 in
+        portable) [ "$(uname -m)" = x86_64 ] || echo "not an x86-64 machine" ;;
+    esac
+}
+
+tool_package() {
+    case $1 in
+        musl-gcc) echo musl-tools ;;
+        objcopy) echo binutils ;;
+        srec_cat | srec_cmp | srec_info) echo srecord ;;
+        groff) echo groff-base ;;
+        rpmbuild) echo rpm ;;
+        s390x-linux-gnu-g++) echo g++-s390x-linux-gnu ;;
+        i686-linux-gnu-g++) echo g++-i686-linux-gnu ;;
+        qemu-s390x-static | qemu-i386-static) echo qemu-user-static ;;
+        x86_64-w64-mingw32-g++) echo g++-mingw-w64-x86-64 mingw-w64 ;;
+        wine | wineserver | wineboot) echo wine wine64 ;;
+        clang++) echo clang ;;
+        libfuzzer) echo "libclang-rt-${clang_major:-14}-dev" ;;
+        *) echo "$1" ;;
+    esac
+}
+
+# libFuzzer's runtime comes in a package of its own: a one-line fuzzer must
+# link.  Found once a run.
+fuzzer_links=
+have_tool() {
+    if [ "$1" = libfuzzer ]; then
+        if [ -z "$fuzzer_links" ]; then
+            fuzzer_links=no
+            if command -v clang++ >/dev/null 2>&1; then
+                clang_major=$(clang++ -dumpversion | cut -d. -f1)
+                local probe
+                probe=$(mktemp -d)
+                printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char *, unsigned long) { return 0; }\n' > "$probe/f.cpp"
+                clang++ -fsanitize=fuzzer "$probe/f.cpp" -o "$probe/f" >/dev/null 2>&1 && fuzzer_links=yes
+                rm -rf "$probe"
+            fi
+        fi
+        [ "$fuzzer_links" = yes ]
+    else
+        command -v "$1" >/dev/null 2>&1
+    fi
+}
+
+# The packages that bring the missing tools of the stages named, each once.
+missing_packages() {
+    local stage tool package list=" "
+    for stage in "$@"; do
+        [ -n "$(stage_unfit "$stage")" ] && continue
+        for tool in $(stage_tools "$stage"); do
+            have_tool "$tool" && continue
+            for package in $(tool_package "$tool"); do
+                case $list in *" $package "*) ;; *) list="$list$package " ;; esac
+            done
+        done
+    done
+    list=${list# }
+    echo "${list% }"
+}
+
+# Root installs what is missing; anyone else is told what to install.
+is_root() { [ "$(id -u)" = 0 ]; }
+
+# A test replaces functions here (the root check, the stages) with its own.
+load_test_hooks() {
+    if [ -n "${TAVORIN_TEST_HOOKS:-}" ]; then
+        # shellcheck source=/dev/null
+        . "$TAVORIN_TEST_HOOKS"
+    fi
+}
