@@ -34,10 +34,12 @@ endfunction()
 
 # The program is installed stripped, by `cmake --install` as in the packages,
 # so that both hold the same bytes; the build's own executable keeps its
-# symbols for profiling.
+# symbols for profiling.  (Stripping a Windows executable writes the time
+# into it: the commit's time, as in the zip.)
 function(tavorin_install_stripped destination)
   install(TARGETS tavorin RUNTIME DESTINATION ${destination})
   install(CODE "
+    set(ENV{SOURCE_DATE_EPOCH} ${source_date_epoch})
     set(installed \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}/$<TARGET_FILE_NAME:tavorin>\")
     execute_process(COMMAND \"${CMAKE_STRIP}\" \"\${installed}\" RESULT_VARIABLE strip_result)
     if(NOT strip_result EQUAL 0)
