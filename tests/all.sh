@@ -15,7 +15,14 @@ cd "$(dirname "$0")/.."
 . tests/stages.sh
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 dry_run=0
-[ "${1:-}" = --dry-run ] && dry_run=1
+case $# in
+    0) ;;
+    1) [ "$1" = --dry-run ] && dry_run=1 ;;
+esac
+if [ $# -gt 1 ] || { [ $# = 1 ] && [ $dry_run = 0 ]; }; then
+    echo "usage: bash tests/all.sh [--dry-run]" >&2
+    exit 2
+fi
 results=$(mktemp -d)
 trap 'rm -rf "$results"' EXIT
 
