@@ -28,6 +28,7 @@ make_path() {
     ln -s /usr/bin/* "$dir/"
     [ -L /bin ] || ln -sf /bin/* "$dir/"
     for tool in $every_tool; do rm -f "$dir/$tool"; done
+    ln -sf "$(command -v ctest)" "$dir/ctest"
     for tool in "$@"; do
         printf '#!/bin/sh\nexit 0\n' > "$dir/$tool"
         chmod +x "$dir/$tool"
