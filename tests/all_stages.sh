@@ -119,12 +119,12 @@ $out"
 # as passed; a skipped test (status 77) neither passes nor fails.
 scenario=stages-run
 ctest_folder() {  # ctest_folder NAME TEST=COMMAND...
-    local dir=$work/ctest-$1 spec
+    local dir=$work/ctest-$1 entry
     shift
     mkdir "$dir"
-    for spec in "$@"; do
-        printf 'add_test(%s "/bin/sh" "-c" "%s")\n' "${spec%%=*}" "${spec#*=}"
-        echo "set_tests_properties(${spec%%=*} PROPERTIES SKIP_RETURN_CODE 77)"
+    for entry in "$@"; do
+        printf 'add_test(%s "/bin/sh" "-c" "%s")\n' "${entry%%=*}" "${entry#*=}"
+        echo "set_tests_properties(${entry%%=*} PROPERTIES SKIP_RETURN_CODE 77)"
     done > "$dir/CTestTestfile.cmake"
     echo "$dir"
 }
