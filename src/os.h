@@ -34,7 +34,9 @@ void OsArguments(int *argc, char ***argv);
 // length opens.
 
 // Opens an existing regular file for reading and tells its state.  Anything
-// else (a directory, a pipe, a device) is refused.  OS_NO_FILE on failure.
+// else (a directory, a pipe, a device) is refused.  On Windows no other
+// process may write the file while it is open, and a file another process
+// holds open for writing is refused.  OS_NO_FILE on failure.
 OsFile OsOpenInput(const char *name, OsFileState *state);
 // The state of an open file now; 0 on success.
 int OsStateOf(OsFile f, OsFileState *state);

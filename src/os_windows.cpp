@@ -201,15 +201,18 @@ int OsStateOf(OsFile f, OsFileState *state)
     return 0;
 }
 
-static const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
 OsFile OsOpenInput(const char *name, OsFileState *state)
 {
+    // Others may read the input and delete it (a batch file that deletes it
+    // goes on), but not write it: a rewrite of the same size within one tick
+    // of the file system's clock would not show in the file's state.  A
+    // process that holds it open for writing makes the open fail.
     // A directory does not open without FILE_FLAG_BACKUP_SEMANTICS; pipes,
     // consoles and devices open but are not disk files.
     const wchar_t *path = FullPath(name);
     if (!path) return OS_NO_FILE;
-    HANDLE f = CreateFileW(path, GENERIC_READ, kShareAll, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    HANDLE f = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, NULL, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, NULL);
     if (f == INVALID_HANDLE_VALUE) return OS_NO_FILE;
     if (GetFileType(f) != FILE_TYPE_DISK || OsStateOf((OsFile)f, state)) {
         CloseHandle(f);
