@@ -20,7 +20,10 @@ struct OsFileState {
 };
 
 // Readies the process before it opens or writes anything: a write to a
-// broken pipe or past the file-size limit fails instead of ending it.
+// broken pipe or past the file-size limit fails instead of ending it, and an
+// interruption ends it with the status a Unix shell shows for one, 130 (on
+// Windows Ctrl-C, Ctrl-Break and closing the console end it so; elsewhere
+// SIGINT keeps its default action, which the shell reports as 130).
 void OsStart(void);
 
 // The program's arguments as UTF-8.  Where the C runtime hands main its

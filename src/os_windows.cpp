@@ -79,8 +79,23 @@ static long FromUtf8(const unsigned char *s, long n, wchar_t *out, int *units)
 
 // ---- the process ------------------------------------------------------------
 
-// No dialog box for a drive that is not ready: the open fails instead.
-void OsStart(void) { SetErrorMode(SEM_FAILCRITICALERRORS); }
+// An interruption ends the run at once with status 130, the status a Unix
+// shell shows for an interrupted program: not 0, which a batch file would
+// take for success, nor the system's own 0xC000013A, a negative status that
+// `if errorlevel 1` does not catch.  What was written of ~new.s19 stays.
+static BOOL WINAPI Interrupted(DWORD)
+{
+    TerminateProcess(GetCurrentProcess(), 130);
+    return TRUE;
+}
+
+// No dialog box for a drive that is not ready: the open fails instead.  A
+// process started with Ctrl-C ignored keeps ignoring it.
+void OsStart(void)
+{
+    SetErrorMode(SEM_FAILCRITICALERRORS);
+    SetConsoleCtrlHandler(Interrupted, TRUE);
+}
 
 // The longest command line and the longest path Windows has, in code units.
 static const long kLineMax = 32767, kPathMax = 32767;
@@ -203,10 +218,10 @@ int OsStateOf(OsFile f, OsFileState *state)
 
 OsFile OsOpenInput(const char *name, OsFileState *state)
 {
-    // Others may read the input and delete it (a batch file that deletes it
-    // goes on), but not write it: a rewrite of the same size within one tick
-    // of the file system's clock would not show in the file's state.  A
-    // process that holds it open for writing makes the open fail.
+    // Others may read the input, rename it or delete it, but not write it:
+    // a rewrite of the same size within one tick of the file system's clock
+    // would not show in the file's state.  A process that holds it open for
+    // writing makes the open fail.
     // A directory does not open without FILE_FLAG_BACKUP_SEMANTICS; pipes,
     // consoles and devices open but are not disk files.
     const wchar_t *path = FullPath(name);
