@@ -25,6 +25,8 @@ have musl-gcc || need+=(musl-tools)
 # The Windows build and wine to run its tests.
 have x86_64-w64-mingw32-g++ || need+=(g++-mingw-w64-x86-64 mingw-w64)
 have wine || need+=(wine wine64)
+# A pseudo-terminal for the Windows build's console test (tests/windows.sh).
+have script || need+=(bsdutils)
 # Cross builds for a big-endian and a 32-bit processor, run under qemu-user.
 have s390x-linux-gnu-g++ || need+=(g++-s390x-linux-gnu)
 have i686-linux-gnu-g++ || need+=(g++-i686-linux-gnu)

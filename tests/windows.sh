@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # What a Windows user meets, under wine: names as typed (letters outside the
-# ANSI code page, paths of 300 characters and more, the C runtime's rules for
-# quotes), an interruption, another program that wants to write the input,
+# ANSI code page, in files and on a console, paths of 300 characters and
+# more, the C runtime's rules for quotes), an interruption, another program that wants to write the input,
 # and the batch example of the README and the manual page.
 #   windows.sh PART SOURCE_DIR WINE TAVORIN_EXE WRITER_EXE STAND_IN_EXE
 # PART: names, interruption, sharing or batch.  WRITER_EXE and STAND_IN_EXE
@@ -128,6 +128,24 @@ long-relative|$long/in.s19|$long/in.s19|converted
 long-absolute|$long/in.s19|$long_win|converted
 long-missing|-|$long/нет.s19|missing
 EOF
+}
+
+# On a console: wine gives a program started on a terminal a console of its
+# own, which it draws on that terminal in UTF-8 (with escape sequences), so
+# a pseudo-terminal (script) shows what the console shows.
+on_a_console() {
+    enter console
+    local attempt
+    for attempt in 1 2; do
+        T_WINE=$wine T_EXE=$tavorin T_NAME='Ελλην нет.s19' SHELL=/bin/sh \
+            timeout 60 script -qec '"$T_WINE" "$T_EXE" "$T_NAME"' /dev/null < /dev/null > terminal 2>&1
+        status=$?
+        if [ "$status" != 1 ] || [ -s terminal ]; then break; fi
+    done
+    [ "$status" = 1 ] || fail "exit status $status, expected 1"
+    grep -q 'Cannot open input file:' terminal && grep -qF 'Ελλην нет.s19' terminal ||
+        fail "the console does not show the message with the name as typed: $(cat -v terminal)"
+    cd "$work" || exit 1
 }
 
 # The command line split as the C runtime splits it: raw lines that cmd
@@ -338,7 +356,7 @@ batch() {
 }
 
 case $part in
-    names) names; splitting ;;
+    names) names; on_a_console; splitting ;;
     interruption | sharing | batch) "$part" ;;
     *) echo "unknown part $part"; exit 2 ;;
 esac
