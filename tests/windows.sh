@@ -63,16 +63,29 @@ converted() {  # converted: ~new.s19 is the worked example's conversion
     cmp -s "$expected" '~new.s19' || { fail "~new.s19 is not the conversion of the input:"; show '~new.s19'; }
 }
 
-# start INPUT: runs tavorin on INPUT in the current folder and stops it
-# (SIGSTOP) once ~new.s19 holds something.  Sets $pid.
+# stop_when_written PID: stops the run PID (SIGSTOP) once ~new.s19 holds
+# some of its output; 1 when the run ends first.  Wine's SetEndOfFile
+# writes a byte and takes it back, so a file that holds something is not
+# yet output: the run is looked at again once it stands still.
+stop_when_written() {
+    while kill -0 "$1" 2>/dev/null; do
+        [ -s '~new.s19' ] || continue
+        kill -STOP "$1" 2>/dev/null || return 1
+        [ "$(head -c 1 '~new.s19')" = S ] && return 0
+        kill -CONT "$1"
+    done
+    return 1
+}
+
+# start INPUT: runs tavorin on INPUT in the current folder and stops it once
+# ~new.s19 holds some output.  Sets $pid.
 start() {
     local attempt
     for attempt in 1 2; do
         rm -f '~new.s19'
         "$wine" "$tavorin" "$1" > stdout 2> console < /dev/null &
         pid=$!
-        until [ -s '~new.s19' ] || ! kill -0 $pid 2>/dev/null; do :; done
-        kill -STOP $pid 2>/dev/null && return 0
+        stop_when_written $pid && return 0
         wait $pid
         echo "($name: the run ended, with status $?, before it could be stopped; once more)"
         pid=0
@@ -333,13 +346,10 @@ batch() {
                     { pid=${p#/proc/}; break; }
             done
         done
-        if [ "$pid" != 0 ]; then
-            until [ -s '~new.s19' ] || ! kill -0 $pid 2>/dev/null; do :; done
-            if kill -STOP $pid 2>/dev/null; then
-                kill -INT $pid
-                kill -CONT $pid
-                stopped=1
-            fi
+        if [ "$pid" != 0 ] && stop_when_written $pid; then
+            kill -INT $pid
+            kill -CONT $pid
+            stopped=1
         fi
         pid=0
         wait $bpid
