@@ -20,11 +20,26 @@ struct OsFileState {
 };
 
 // Readies the process before it opens or writes anything: a write to a
-// broken pipe or past the file-size limit fails instead of ending it.
+// broken pipe or past the file-size limit fails instead of ending it, and an
+// interruption ends it with the status a Unix shell shows for one, 130 (on
+// Windows Ctrl-C, Ctrl-Break and closing the console end it so; elsewhere
+// SIGINT keeps its default action, which the shell reports as 130).
 void OsStart(void);
 
+// The program's arguments as UTF-8.  Where the C runtime hands main its
+// arguments in another encoding (Windows: the ANSI code page, in which a
+// letter outside it becomes a look-alike or '?'), they are read again from
+// the system's own command line into fixed buffers, split by the C
+// runtime's rules; elsewhere argc and argv stay as they are.
+void OsArguments(int *argc, char ***argv);
+
+// File names are UTF-8, as OsArguments gives them.  On Windows a name of any
+// length opens.
+
 // Opens an existing regular file for reading and tells its state.  Anything
-// else (a directory, a pipe, a device) is refused.  OS_NO_FILE on failure.
+// else (a directory, a pipe, a device) is refused.  On Windows no other
+// process may write the file while it is open, and a file another process
+// holds open for writing is refused.  OS_NO_FILE on failure.
 OsFile OsOpenInput(const char *name, OsFileState *state);
 // The state of an open file now; 0 on success.
 int OsStateOf(OsFile f, OsFileState *state);
@@ -47,6 +62,10 @@ int OsMapLost(void);
 OsFile OsOpenOutput(const char *name, const OsFileState *keep);
 // Writes up to n bytes: the count written, or -1.
 long OsWrite(OsFile f, const char *buf, long n);
+// Writes UTF-8 text meant to be read: to a console as the characters it
+// encodes, anywhere else as its bytes, like OsWrite.  n must end at the end
+// of a character.  The count written, or -1.
+long OsWriteText(OsFile f, const char *text, long n);
 int OsClose(OsFile f);   // 0 on success
 
 // Standard output and standard error.  No file this layer opens takes

@@ -19,6 +19,9 @@ void OsStart(void)
     signal(SIGXFSZ, SIG_IGN);
 }
 
+// main's arguments are the bytes as given.
+void OsArguments(int *, char ***) {}
+
 // A file opened while standard input, output or error is closed takes its
 // number, and a message meant for that channel would land in the file: such
 // a file is moved to a number above them.  Returns the descriptor, or -1.
@@ -204,6 +207,9 @@ long OsWrite(OsFile f, const char *buf, long n)
         if (errno != EINTR) return -1;
     }
 }
+
+// A terminal takes the bytes.
+long OsWriteText(OsFile f, const char *text, long n) { return OsWrite(f, text, n); }
 
 int OsClose(OsFile f) { return close((int)f) == 0 ? 0 : 1; }
 

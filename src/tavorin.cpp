@@ -311,6 +311,7 @@ static int WriteSorted(void)
 int main(int argc, char *argv[])
 {
     TextStart();
+    TextArguments(&argc, &argv);
     if (argc < 2 || argv[1][0] == '?') {
         ConsolePut(line_help);
         ConsolePut("\n\r");

@@ -93,6 +93,8 @@ static void LoadWindow(TextIn *in, TextPos start, long want)
 
 void TextStart(void) { OsStart(); }
 
+void TextArguments(int *argc, char ***argv) { OsArguments(argc, argv); }
+
 TextIn *TextOpenIn(const char *name)
 {
     TextIn *in = &the_input;
@@ -412,22 +414,35 @@ int TextCloseOut(TextOut *out)
 
 // ---- messages ---------------------------------------------------------------
 
+// Writes all n bytes of UTF-8 text, n ending at the end of a character.
+static void PutText(OsFile f, const char *text, long n)
+{
+    while (n > 0) {
+        long put = OsWriteText(f, text, n);
+        if (put <= 0) return;
+        text += put;
+        n -= put;
+    }
+}
+
 void ConsolePut(const char *text)
 {
-    WriteAll(OsStderr(), text, (long)strlen(text));
+    PutText(OsStderr(), text, (long)strlen(text));
 }
 
 void StdoutPut(const char *text)
 {
+    // A piece ends before a character's first byte, so that a console gets
+    // whole characters; a run of stray continuation bytes is cut anywhere.
     char buf[512];
     long used = 0;
     for (const char *s = text; *s; s++) {
-        if (used > (long)sizeof buf - 2) {
-            WriteAll(OsStdout(), buf, used);
+        if (used > (long)sizeof buf - 8 && (((unsigned char)*s & 0xC0) != 0x80 || used > (long)sizeof buf - 2)) {
+            PutText(OsStdout(), buf, used);
             used = 0;
         }
         if (*s == '\n') buf[used++] = '\r';
         buf[used++] = *s;
     }
-    WriteAll(OsStdout(), buf, used);
+    PutText(OsStdout(), buf, used);
 }

@@ -17,6 +17,10 @@ struct TextOut;
 // Readies the process for the streams; call it first.  A write to a broken
 // pipe or past the file-size limit then fails instead of ending the program.
 void TextStart(void);
+// The program's arguments as UTF-8, the names in them as typed: on Windows
+// they replace those the C runtime gave main, which are in the ANSI code
+// page; elsewhere argc and argv stay as they are.
+void TextArguments(int *argc, char ***argv);
 
 // Opens a regular file for reading; anything else (a directory, a pipe, a
 // device) is refused, since the converter reads its input twice by position.
@@ -57,6 +61,8 @@ void TextPutLine(TextOut *out, const char *text, int length);
 // Flushes and closes; returns 0 when every write, the flush and the close worked.
 int TextCloseOut(TextOut *out);
 
+// The message channels take UTF-8 text.  A console shows its characters;
+// a file or a pipe gets its bytes.
 // The console: standard error, unbuffered, written exactly as given.
 void ConsolePut(const char *text);
 // Standard output, written as text (a line feed becomes CR LF).

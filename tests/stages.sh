@@ -29,7 +29,7 @@ stage_tools() {
         portable) echo "cmake g++ $peer_tools $manual_tools $package_tools" ;;
         s390x) echo "cmake s390x-linux-gnu-g++ qemu-s390x-static $peer_tools" ;;
         i686) echo "cmake i686-linux-gnu-g++ qemu-i386-static $peer_tools" ;;
-        windows) echo "cmake x86_64-w64-mingw32-g++ wine wineserver wineboot mandoc unzip $peer_tools" ;;
+        windows) echo "cmake x86_64-w64-mingw32-g++ wine wineserver wineboot script mandoc unzip $peer_tools" ;;
         reproducible) echo "git cmake g++ rpmbuild gzip" ;;
         fuzz) echo "cmake clang++ libfuzzer" ;;
     esac
@@ -55,6 +55,7 @@ tool_package() {
         x86_64-w64-mingw32-g++) echo g++-mingw-w64-x86-64 mingw-w64 ;;
         wine | wineserver | wineboot) echo wine wine64 ;;
         clang++) echo clang ;;
+        script) echo bsdutils ;;
         libfuzzer) echo "libclang-rt-${clang_major:-14}-dev" ;;
         *) echo "$1" ;;
     esac

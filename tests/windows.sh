@@ -1,0 +1,374 @@
+#!/usr/bin/env bash
+# What a Windows user meets, under wine: names as typed (letters outside the
+# ANSI code page, in files and on a console, paths of 300 characters and
+# more, the C runtime's rules for quotes), an interruption, another program that wants to write the input,
+# and the batch example of the README and the manual page.
+#   windows.sh PART SOURCE_DIR WINE TAVORIN_EXE WRITER_EXE STAND_IN_EXE
+# PART: names, interruption, sharing or batch.  WRITER_EXE and STAND_IN_EXE
+# are the test programs tests/windows_writer.cpp and tests/windows_stand_in.cpp.
+#
+# A fresh wine prefix now and then fails to start a program: it exits with 1
+# and prints nothing.  tavorin never ends with 1 in silence (its standard
+# output is a file here), so such a run is made once more; a failure that
+# repeats is a failure.
+set -u
+# Wine takes the ANSI code page and the encoding of Unix file names from the
+# locale: this one gives code page 1252 and UTF-8 names.
+export LC_ALL=C.UTF-8
+part=$1 source=$2 wine=$3 tavorin=$4 writer=$5 stand_in=$6
+cases=$source/tests/cases
+work=$(mktemp -d)
+pid=0   # a run under way, if any
+trap '[ "$pid" = 0 ] || kill -CONT "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+cd "$work" || exit 1
+failed=0
+name=$part
+fail() { echo "FAIL $part/$name: $*"; failed=1; }
+
+# The conversion every converting case expects, and a file of other content
+# that a wrong name would reach.
+input=$cases/worked-example/input.s19
+expected=$cases/worked-example/expected.s19
+decoy=$cases/s3-records-only-sorted/input.s19
+
+# enter NAME: a fresh folder for a case.
+enter() {
+    name=$1
+    mkdir "$work/$name" && cd "$work/$name" || exit 1
+}
+
+# run ARG...: runs tavorin in the current folder, standard output and the
+# console (standard error) into files; sets $status.
+run() {
+    local attempt
+    for attempt in 1 2; do
+        timeout 60 "$wine" "$tavorin" "$@" > stdout 2> console < /dev/null
+        status=$?
+        if [ "$status" != 1 ] || [ -s stdout ] || [ -s console ]; then return; fi
+    done
+}
+
+show() { od -c "$1" | head -n 6; }
+
+# expect STATUS FORMAT [NAME]: the last run ended with STATUS, its standard
+# output is printf FORMAT NAME, and the console is empty.
+expect() {
+    [ "$status" = "$1" ] || fail "exit status $status, expected $1"
+    printf "$2" "${3:-}" > want.stdout
+    cmp -s want.stdout stdout || { fail "standard output:"; show stdout; }
+    [ -s console ] && { fail "console:"; show console; }
+}
+
+converted() {  # converted: ~new.s19 is the worked example's conversion
+    cmp -s "$expected" '~new.s19' || { fail "~new.s19 is not the conversion of the input:"; show '~new.s19'; }
+}
+
+# stop_when_written PID: stops the run PID (SIGSTOP) once ~new.s19 holds
+# some of its output; 1 when the run ends first.  Wine's SetEndOfFile
+# writes a byte and takes it back, so a file that holds something is not
+# yet output: the run is looked at again once it stands still.
+stop_when_written() {
+    while kill -0 "$1" 2>/dev/null; do
+        [ -s '~new.s19' ] || continue
+        kill -STOP "$1" 2>/dev/null || return 1
+        [ "$(head -c 1 '~new.s19')" = S ] && return 0
+        kill -CONT "$1"
+    done
+    return 1
+}
+
+# start INPUT: runs tavorin on INPUT in the current folder and stops it once
+# ~new.s19 holds some output.  Sets $pid.
+start() {
+    local attempt
+    for attempt in 1 2; do
+        rm -f '~new.s19'
+        "$wine" "$tavorin" "$1" > stdout 2> console < /dev/null &
+        pid=$!
+        stop_when_written $pid && return 0
+        wait $pid
+        echo "($name: the run ended, with status $?, before it could be stopped; once more)"
+        pid=0
+    done
+    fail "the run ended before it could be stopped"
+    return 1
+}
+
+# headers N: N header records of 30 characters, a run long enough to stop.
+headers() { yes S00F000068656164657220726563BE | head -n "$1"; }
+# big: about 200 MB of them and a termination record.
+big() {
+    headers 6500000
+    printf 'S9030000FC\r\n'
+}
+
+names() {
+    # The long paths: 30 folders of 10 letters.
+    local long=long i
+    for i in $(seq 30); do long=$long/dddddddddd; done
+    local long_win
+    long_win="Z:$(printf '%s' "$work/long-absolute/$long/in.s19" | tr / '\\')"
+    # Each case: the file made (from the worked example; - for none), the
+    # argument as typed, and whether it converts or is missing.  Every folder
+    # also holds a1.s19, of other content.
+    while IFS='|' read -r case made argument outcome; do
+        case $case in '#'* | '') continue ;; esac
+        enter "$case"
+        cp "$decoy" a1.s19
+        if [ "$made" != - ]; then
+            mkdir -p "$(dirname "$made")"
+            cp "$input" "$made"
+        fi
+        run "$argument"
+        if [ "$outcome" = converted ]; then
+            expect 0 ''
+            converted
+            cmp -s "$input" "$made" || fail "the input changed"
+        else
+            expect 1 '\r\nCannot open input file: %s' "$argument"
+            [ -e '~new.s19' ] && fail "~new.s19 was created"
+        fi
+        cd "$work" || exit 1
+    done <<EOF
+# In the ANSI code page (1252 here) ā is a, and Ελληνικά and нет are
+# question marks: the name that reaches the program is another file's, or
+# begins with '?' (the help).
+best-fit-pair|ā1.s19|ā1.s19|converted
+greek|Ελληνικά.s19|Ελληνικά.s19|converted
+missing-cyrillic|-|нет.s19|missing
+# Paths past the 260 characters of the plain form.
+long-relative|$long/in.s19|$long/in.s19|converted
+long-absolute|$long/in.s19|$long_win|converted
+long-missing|-|$long/нет.s19|missing
+EOF
+}
+
+# On a console: wine gives a program started on a terminal a console of its
+# own, which it draws on that terminal in UTF-8 (with escape sequences), so
+# a pseudo-terminal (script) shows what the console shows.
+on_a_console() {
+    enter console
+    local attempt
+    for attempt in 1 2; do
+        T_WINE=$wine T_EXE=$tavorin T_NAME='Ελλην нет.s19' SHELL=/bin/sh \
+            timeout 60 script -qec '"$T_WINE" "$T_EXE" "$T_NAME"' /dev/null < /dev/null > terminal 2>&1
+        status=$?
+        if [ "$status" != 1 ] || [ -s terminal ]; then break; fi
+    done
+    [ "$status" = 1 ] || fail "exit status $status, expected 1"
+    grep -q 'Cannot open input file:' terminal && grep -qF 'Ελλην нет.s19' terminal ||
+        fail "the console does not show the message with the name as typed: $(cat -v terminal)"
+    cd "$work" || exit 1
+}
+
+# The command line split as the C runtime splits it: raw lines that cmd
+# passes on as typed, and the name each gives.
+splitting() {
+    enter splitting
+    cp "$tavorin" tavorin.exe
+    local lines=() names=() raw want n=0
+    while IFS='|' read -r raw want; do
+        lines+=("tavorin.exe $raw >out$n.txt 2>&1")
+        names+=("$want")
+        n=$((n + 1))
+    done <<'EOF'
+"name with spaces.s19" more|name with spaces.s19
+"x""y"" z.s19"|x"y" z.s19
+a\\\"b\".s19|a\"b".s19
+a\\\\"b c".s19 d|a\\b c.s19
+a\b\\c.s19|a\b\\c.s19
+  lead.s19   trail  |lead.s19
+EOF
+    { echo '@echo off'; printf '%s\n' "${lines[@]}"; } | sed 's/$/\r/' > split.bat
+    local attempt i
+    for attempt in 1 2; do
+        timeout 120 "$wine" cmd /c split.bat > batch.out 2>&1 < /dev/null
+        for i in "${!names[@]}"; do [ -s out$i.txt ] || continue 2; done
+        break
+    done
+    for i in "${!names[@]}"; do
+        printf '\r\nCannot open input file: %s' "${names[$i]}" > want.txt
+        cmp -s want.txt out$i.txt || { fail "${lines[$i]}:"; show out$i.txt; }
+    done
+    cd "$work" || exit 1
+}
+
+interruption() {
+    enter sigint
+    big > big.s19
+    start big.s19 || return
+    # Wine turns a SIGINT to a wine process into a Ctrl-C event; the process
+    # goes on from there.
+    kill -INT $pid
+    kill -CONT $pid
+    wait $pid
+    status=$?
+    pid=0
+    expect 130 ''
+    local size full
+    size=$(stat -c %s '~new.s19')
+    full=$((6500000 * 32 + 12))
+    [ "$size" -gt 0 ] && [ "$size" -lt "$full" ] || fail "~new.s19 holds $size bytes, not a part of the $full"
+    cmp -s -n "$size" '~new.s19' <(yes $'S00F000068656164657220726563BE\r') ||
+        fail "~new.s19 is not the start of the output"
+    cd "$work" || exit 1
+}
+
+sharing() {
+    # A writer that holds the input open: the open fails.
+    enter writer-holds-the-input
+    cp "$input" in.s19
+    mkfifo hold
+    local attempt wpid
+    for attempt in 1 2; do
+        "$wine" "$writer" in.s19 < hold > writer.out &
+        wpid=$!
+        exec 7> hold
+        until [ -s writer.out ] || ! kill -0 $wpid 2>/dev/null; do :; done
+        [ -s writer.out ] && break
+        exec 7>&-
+        wait $wpid
+    done
+    [ "$(cat writer.out)" = open ] || fail "the writer did not open the input: $(cat writer.out)"
+    run in.s19
+    exec 7>&-
+    wait $wpid || fail "the writer failed to write the input after the run"
+    expect 1 '\r\nCannot open input file: %s' in.s19
+    [ -e '~new.s19' ] && fail "~new.s19 was created"
+    cd "$work" || exit 1
+
+    # A writer during a run: refused, and the run goes on unharmed.
+    enter writer-during-a-run
+    { headers 2000000; printf 'S1050100AABB94\r\nS1050000AABB95\r\nS9030000FC\r\n'; } > template.s19
+    cp template.s19 in.s19
+    mkdir reference
+    (cd reference && "$wine" "$tavorin" ../template.s19 > /dev/null 2>&1 < /dev/null) ||
+        (cd reference && "$wine" "$tavorin" ../template.s19 > /dev/null 2>&1 < /dev/null) ||
+        fail "the plain run failed"
+    if start in.s19; then
+        local wstatus
+        for attempt in 1 2; do
+            "$wine" "$writer" in.s19 < /dev/null > writer.out 2>&1
+            wstatus=$?
+            [ -s writer.out ] && break
+        done
+        [ "$wstatus" = 1 ] && [ "$(cat writer.out)" = refused ] ||
+            fail "the writer: status $wstatus, $(cat writer.out)"
+        kill -CONT $pid
+        wait $pid
+        status=$?
+        pid=0
+        expect 0 ''
+        cmp -s reference/'~new.s19' '~new.s19' || fail "~new.s19 differs from a run left alone"
+        cmp -s template.s19 in.s19 || fail "the input was changed"
+    fi
+    cd "$work" || exit 1
+}
+
+# The batch example, the same lines in the README and the manual page, run by
+# cmd with tavorin.exe in the folder.
+batch() {
+    local readme manual
+    readme=$(awk '/^## Windows/ { w = 1 } w && /^    tavorin firmware\.s19$/ { b = 1 } b { sub(/^    /, ""); print } b && /^:done$/ { exit }' \
+        "$source/README.md")
+    manual=$(awk '/Windows batch file/ { w = 1 } w && /^\.nf$/ { b = 1; next } b && /^\.fi$/ { exit } b { print }' \
+        "$source/doc/tavorin.1")
+    [ -n "$readme" ] || fail "no batch example in the README's Windows section"
+    [ "$readme" = "$manual" ] || fail "the manual page's batch example differs from the README's: $manual"
+    local label text
+    for text in "$readme" "$manual"; do
+        for label in $(printf '%s\n' "$text" | sed -n 's/.*goto \([a-z]*\).*/\1/p'); do
+            printf '%s\n' "$text" | grep -qx ":$label" || fail "an example has no label :$label: $text"
+        done
+    done
+    printf '%s\n' "$readme" | sed 's/$/\r/' > "$work/convert.bat"
+
+    # runbatch: runs the example in the current folder (once more when cmd
+    # did not start).
+    runbatch() {
+        timeout 120 "$wine" cmd /c "$work/convert.bat" > batch.out 2>&1 < /dev/null
+        [ -s batch.out ] || timeout 120 "$wine" cmd /c "$work/convert.bat" > batch.out 2>&1 < /dev/null
+    }
+    kept() {  # kept FILE: firmware.s19 is FILE still
+        cmp -s "$1" firmware.s19 || fail "firmware.s19 was replaced: $(head -n 2 firmware.s19 2>&1 | tr -d "\r" | tr "\n" " ")"
+        grep -q 'tavorin failed' batch.out || fail "the batch file did not report the failure"
+    }
+
+    enter converted
+    cp "$tavorin" tavorin.exe
+    cp "$input" firmware.s19
+    runbatch
+    # A wine that failed to start tavorin leaves the input: once more.
+    cmp -s "$input" firmware.s19 && runbatch
+    cmp -s "$expected" firmware.s19 || { fail "firmware.s19 is not the conversion:"; show firmware.s19; }
+    [ -e '~new.s19' ] && fail "~new.s19 is left"
+    cd "$work" || exit 1
+
+    enter rejected
+    cp "$tavorin" tavorin.exe
+    cp "$cases/lower-case-s/input.s19" firmware.s19
+    runbatch
+    kept "$cases/lower-case-s/input.s19"
+    cd "$work" || exit 1
+
+    enter missing
+    cp "$tavorin" tavorin.exe
+    cp "$decoy" '~new.s19'
+    runbatch
+    [ -e firmware.s19 ] && fail "firmware.s19 was made from an earlier run's ~new.s19"
+    cmp -s "$decoy" '~new.s19' || fail "~new.s19 was changed"
+    grep -q 'tavorin failed' batch.out || fail "the batch file did not report the failure"
+    cd "$work" || exit 1
+
+    # A program that ends with a negative status, as Windows gives one that
+    # Ctrl-C interrupts with no handler: `if errorlevel 1` is false for it.
+    enter negative-status
+    cp "$stand_in" tavorin.exe
+    cp "$input" firmware.s19
+    cp "$decoy" '~new.s19'
+    runbatch
+    kept "$input"
+    cd "$work" || exit 1
+
+    # An interrupted run: tavorin, started by cmd, is found by its folder.
+    enter interrupted
+    cp "$tavorin" tavorin.exe
+    local attempt p comm bpid stopped=0
+    for attempt in 1 2; do
+        big > firmware.s19
+        rm -f '~new.s19'
+        runbatch &
+        bpid=$!
+        pid=0
+        while [ "$pid" = 0 ] && kill -0 $bpid 2>/dev/null; do
+            for p in /proc/[0-9]*; do
+                [ "$p/cwd" -ef . ] && read -r comm 2>/dev/null < "$p/comm" && [ "${comm#tavorin}" != "$comm" ] &&
+                    { pid=${p#/proc/}; break; }
+            done
+        done
+        if [ "$pid" != 0 ] && stop_when_written $pid; then
+            kill -INT $pid
+            kill -CONT $pid
+            stopped=1
+        fi
+        pid=0
+        wait $bpid
+        [ $stopped = 1 ] && break
+        echo "($name: the run ended before it could be stopped; once more)"
+    done
+    if [ $stopped = 1 ]; then
+        kept <(big)
+        [ -s '~new.s19' ] || fail "no ~new.s19 from the interrupted run"
+    else
+        fail "the run ended before it could be stopped"
+    fi
+    cd "$work" || exit 1
+}
+
+case $part in
+    names) names; on_a_console; splitting ;;
+    interruption | sharing | batch) "$part" ;;
+    *) echo "unknown part $part"; exit 2 ;;
+esac
+[ $failed = 0 ] && echo "ok windows $part"
+exit $failed
