@@ -72,20 +72,20 @@ scenario=newcomer
 path=$(make_path newcomer $base clang++)
 run_all "$path" "$(hooks 0)" --dry-run
 [ $status = 0 ] || fail "all.sh --dry-run exits $status"
-expect_line "deps: missing (not root, so nothing is installed): g++-s390x-linux-gnu qemu-user-static g++-i686-linux-gnu g++-mingw-w64-x86-64 mingw-w64 wine wine64 unzip libclang-rt-16-dev"
+expect_line "deps: missing (not root, so nothing is installed): g++-s390x-linux-gnu qemu-user-static g++-i686-linux-gnu g++-mingw-w64-x86-64 mingw-w64 wine wine64 bsdutils unzip libclang-rt-16-dev"
 expect_line "release build (musl), install and packages: would run"
 expect_line "AddressSanitizer and UBSan build, input read by position: would run"
 expect_line "$portable_ran"
 expect_line "s390x build under qemu-user: skipped, its tools are missing: apt-get install g++-s390x-linux-gnu qemu-user-static"
 expect_line "i686 build under qemu-user: skipped, its tools are missing: apt-get install g++-i686-linux-gnu qemu-user-static"
-expect_line "Windows build under wine, and its zip: skipped, its tools are missing: apt-get install g++-mingw-w64-x86-64 mingw-w64 wine wine64 unzip"
+expect_line "Windows build under wine, and its zip: skipped, its tools are missing: apt-get install g++-mingw-w64-x86-64 mingw-w64 wine wine64 bsdutils unzip"
 expect_line "reproducible packages (two clones): would run"
 expect_line "fuzz run (5 s): skipped, its tools are missing: apt-get install libclang-rt-16-dev"
 [ "$(printf '%s\n' "$out" | tail -n 1)" = "all: 0 passed, 0 failed, 0 skipped" ] || fail "the last line is not the sum"
 # deps.sh alone no longer refuses: it says what is missing and succeeds.
 deps_out=$(PATH=$path TAVORIN_TEST_HOOKS=$(hooks 0) bash "$source/tests/deps.sh" 2>&1) ||
     fail "deps.sh exits non-zero without root: $deps_out"
-printf '%s\n' "$deps_out" | grep -qxF "deps:   windows needs: apt-get install g++-mingw-w64-x86-64 mingw-w64 wine wine64 unzip" ||
+printf '%s\n' "$deps_out" | grep -qxF "deps:   windows needs: apt-get install g++-mingw-w64-x86-64 mingw-w64 wine wine64 bsdutils unzip" ||
     fail "deps.sh does not name the Windows stage's packages: $deps_out"
 
 # No musl and no clang, qemu there but no cross compiler: the release build
@@ -106,7 +106,7 @@ scenario=root
 path=$(make_path root $base clang++)
 run_all "$path" "$(hooks 1)" --dry-run
 [ $status = 0 ] || fail "all.sh --dry-run exits $status"
-expect_line "deps: would install g++-s390x-linux-gnu qemu-user-static g++-i686-linux-gnu g++-mingw-w64-x86-64 mingw-w64 wine wine64 unzip libclang-rt-16-dev"
+expect_line "deps: would install g++-s390x-linux-gnu qemu-user-static g++-i686-linux-gnu g++-mingw-w64-x86-64 mingw-w64 wine wine64 bsdutils unzip libclang-rt-16-dev"
 expect_line "s390x build under qemu-user: would run, once tests/deps.sh has installed g++-s390x-linux-gnu qemu-user-static"
 expect_line "fuzz run (5 s): would run, once tests/deps.sh has installed libclang-rt-16-dev"
 printf '%s\n' "$out" | grep -q ': skipped' && fail "a stage is skipped as root:
