@@ -94,14 +94,20 @@ std::string Hex2(unsigned v)
 }
 
 // S2 -> S3 and S8 -> S7: count + 1, "00" before the address, checksum - 1.
+// Spaces and tabs at the end of the line are no part of the record: the
+// record is widened without them, and they follow it unchanged.
 std::string Widened(const std::string &line, char type)
 {
     bool lf = !line.empty() && line.back() == '\n';
     std::string body = lf ? line.substr(0, line.size() - 1) : line;
-    if (body.size() < 4) return line;
+    size_t end = body.find_last_not_of(" \t");
+    std::string record = end == std::string::npos ? "" : body.substr(0, end + 1);
+    std::string blanks = body.substr(record.size());
+    if (record.size() < 4) return line;
     // Only character 1 changes type: the first is kept, whatever it is.
-    std::string w = body.substr(0, 1) + type + Hex2(PairValue(body, 2) + 1) + "00" + body.substr(4);
+    std::string w = record.substr(0, 1) + type + Hex2(PairValue(record, 2) + 1) + "00" + record.substr(4);
     w.replace(w.size() - 2, 2, Hex2(PairValue(w, w.size() - 2) - 1));
+    w += blanks;
     return lf ? w + "\n" : w;
 }
 

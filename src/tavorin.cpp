@@ -220,13 +220,16 @@ unsigned char StrHexNum(const char *ptr)
 
 // An S2 or S8 line becomes its 32-bit form with the type character `type`:
 // one more byte in the count, 00 in front of the address, and the checksum
-// one less, so that a valid checksum stays valid.  A line with no room for a
-// byte count is left as it is.
+// one less, so that a valid checksum stays valid.  Blanks after the record
+// are no part of it: the checksum is the record's last two characters, and
+// the blanks follow it.  A record with no room for a byte count is left as
+// it is.
 //
 // WideHead finishes a widened line whose old address, data, checksum and line
 // end already stand from line[6] on: after the first character, which stays
 // as written, it writes the type, the count from the old one and 00, then
-// the checksum, which now ends at line[body + 1].
+// the checksum, which now ends at line[body + 1] (body being the record's
+// characters before widening).
 static void WideHead(char *line, int body, unsigned char old_count, char type)
 {
     char newbuf[2];
@@ -237,20 +240,26 @@ static void WideHead(char *line, int body, unsigned char old_count, char type)
     line[3] = newbuf[1];
     line[4] = '0';
     line[5] = '0';
-    char *checksum = line + body;   // the last two characters before the line end
+    char *checksum = line + body;   // the record's last two characters
     PutHex2(checksum, (unsigned char)(StrHexNum(checksum) - 1));
 }
 
-// Characters before the line feed, or in all when the line has none.
-static int LineBody(const char *line, int length)
+static int IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The record's characters: those before the line feed (all of them when the
+// line has none), without the blanks (spaces and tabs) at their end, which
+// follow the record as read.
+static int RecordLength(const char *line, int length)
 {
-    return length > 0 && line[length - 1] == '\n' ? length - 1 : length;
+    int body = length > 0 && line[length - 1] == '\n' ? length - 1 : length;
+    while (body > 0 && IsBlank(line[body - 1])) body--;
+    return body;
 }
 
 // Widens the line in place; takes and returns its length.
 static int Widen(char *line, int length, char type)
 {
-    int body = LineBody(line, length);
+    int body = RecordLength(line, length);
     if (body < 4) return length;
     unsigned char count = StrHexNum(line + 2);
     memmove(line + 6, line + 4, (size_t)length - 4 + 1);
@@ -264,7 +273,7 @@ static int Widen(char *line, int length, char type)
 static char *WidenInFront(char *buf, int *length, char type)
 {
     char *line = buf + 2;
-    int body = LineBody(line, *length);
+    int body = RecordLength(line, *length);
     if (body < 4) return line;
     buf[0] = line[0];
     WideHead(buf, body, StrHexNum(line + 2), type);
