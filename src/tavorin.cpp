@@ -154,30 +154,50 @@ static void PutHex2(char *at, unsigned char value)
     at[1] = digits[value & 15];
 }
 
+// Stores the record at pos, whose line is `line`, under the next number.
+static void StoreRecord(const char *line, TextPos pos)
+{
+    if (loopcount == 0) TextKeepFrom(fin, pos);
+    filepos[loopcount] = pos;
+    SetAddressKey(faddr[loopcount], line);
+    PutDecimal4(faddr[loopcount] + KEY_NUMBER, loopcount);
+    loopcount++;
+}
+
+// The usual line is taken where it lies (TextCleanLine): a clean line long
+// enough to hold every key character, that begins with S, is no
+// termination record and comes while the tables have room.  Every other
+// line is read into srbuf and decided there, by the tests in their order.
 static int ScanRecords(void)
 {
-    int bad;
     loopcount = 0;
-    filepos[0] = TextTell(fin);
-    srlen = ReadLine(srbuf, &bad);
-    stype = srbuf[1];
-    while (bad || !IsTermination(stype)) {
-        if (TextError(fin)) return ReadFailed();
-        if (loopcount == RECORD_MAX) return Rejected(" ERROR: S-Record is too large\n\r");
-        if (srbuf[0] != 'S' || TextEof(fin) || bad) return Rejected(" ERROR: Invalid S-Record Format.\n\r");
-        if (stype == '0') {
-            TextPutLine(fout, srbuf, srlen);
-        } else {
-            if (loopcount == 0) TextKeepFrom(fin, filepos[0]);
-            SetAddressKey(faddr[loopcount], srbuf);
-            PutDecimal4(faddr[loopcount] + KEY_NUMBER, loopcount);
-            loopcount++;
+    for (;;) {
+        TextPos pos = TextTell(fin);
+        int body;
+        const char *line = TextCleanLine(fin, &body);
+        if (line) {
+            if (body >= KEY_READ && line[0] == 'S' && !IsTermination(line[1]) && loopcount < RECORD_MAX) {
+                if (line[1] == '0')
+                    TextPutRecord(fout, line, body);
+                else
+                    StoreRecord(line, pos);
+                continue;
+            }
+            TextSeek(fin, pos);
         }
-        if (loopcount < RECORD_MAX) filepos[loopcount] = TextTell(fin);
+        int bad;
         // A read that finds nothing leaves srbuf, and so its length, as it was.
         int n = ReadLine(srbuf, &bad);
         if (n > 0) srlen = n;
         stype = srbuf[1];
+        if (!bad && IsTermination(stype)) break;
+        if (TextError(fin)) return ReadFailed();
+        if (loopcount == RECORD_MAX) return Rejected(" ERROR: S-Record is too large\n\r");
+        if (srbuf[0] != 'S' || TextEof(fin) || bad) return Rejected(" ERROR: Invalid S-Record Format.\n\r");
+        if (stype == '0')
+            TextPutLine(fout, srbuf, srlen);
+        else
+            StoreRecord(srbuf, pos);
     }
     if (TextError(fin)) return ReadFailed();
     return PASS_OK;

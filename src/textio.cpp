@@ -228,6 +228,59 @@ whole:
     return (int)body + 1;
 }
 
+// Index of the first byte below 27 in p[0, n), or n.
+static inline long FirstControl(const unsigned char *p, long n)
+{
+#ifdef __SSE2__
+    const __m128i limit = _mm_set1_epi8(26);
+    long i = 0;
+    for (; i + 16 <= n; i += 16) {
+        __m128i v = _mm_loadu_si128((const __m128i *)(p + i));
+        int low = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, limit), v));
+        if (low) return i + __builtin_ctz((unsigned)low);
+    }
+    for (; i < n && p[i] >= 27; i++) {
+    }
+    return i;
+#else
+    return FirstLowByte(p, n);
+#endif
+}
+
+const char *TextCleanLine(TextIn *in, int *body)
+{
+    if (in->at >= in->len) return 0;
+    const unsigned char *p = in->win + in->at;
+    long take = in->len - in->at;
+    if (take > TEXT_READ_MAX + 1) take = TEXT_READ_MAX + 1;
+    long b = FirstControl(p, take);
+    long used = LineEnd(p, b, take);
+    if (!used) return 0;
+    if (in->mapped && OsMapLost()) {
+        in->err = 1;
+        return 0;
+    }
+    in->at += used;
+    *body = (int)b;
+    return (const char *)p;
+}
+
+const char *TextLineAt(TextIn *in, TextPos pos, int body)
+{
+    in->eof = 0;
+    if (pos < in->base || pos + body + 1 > in->base + in->len) return 0;
+    long at = (long)(pos - in->base);
+    const unsigned char *p = in->win + at;
+    long used = LineEnd(p, body, in->len - at);
+    if (!used) return 0;
+    if (in->mapped && OsMapLost()) {
+        in->err = 1;
+        return 0;
+    }
+    in->at = at + used;
+    return (const char *)p;
+}
+
 static int GetLine(TextIn *in, char *buf, int *cut, int *nul);
 
 int TextGetLine(TextIn *in, char *buf, int *cut, int *nul)
@@ -401,6 +454,25 @@ void TextPutLine(TextOut *out, const char *text, int length)
         out->buf[out->used++] = '\n';
     }
 }
+
+void TextPutRecord(TextOut *out, const char *text, int body)
+{
+    char *to = TextPutRoom(out, body + 2);
+    CopyLine(to, text, body);
+    to[body] = '\r';
+    to[body + 1] = '\n';
+    out->used += body + 2;
+}
+
+char *TextPutRoom(TextOut *out, int n)
+{
+    if (out->used + n > kOutBuffer) Flush(out);
+    return out->buf + out->used;
+}
+
+void TextPutDone(TextOut *out, int n) { out->used += n; }
+
+void TextCopy(char *to, const char *from, int n) { CopyLine(to, from, n); }
 
 int TextCloseOut(TextOut *out)
 {
