@@ -147,50 +147,26 @@ template <typename Word> static void StoreKey(unsigned char *table, unsigned i, 
 // Radix sort, least significant digit first, on `bits` bits of the keys
 // from bit `low` + NUMBER_BITS on, in as few passes as digits of at most
 // DIGIT_BITS bits allow.  The record numbers need no pass: the keys start in
-// input order and every pass is stable.  One loop counts every digit of
-// every key (narrowing the keys, when `narrow`, as it goes); each pass then
-// only moves the keys.  Returns the table that holds the sorted keys.
-enum { DIGIT_BITS = 11, PASSES_MAX = (64 + DIGIT_BITS - 1) / DIGIT_BITS };
+// input order and every pass is stable.  Returns the table that holds the
+// sorted keys.
+enum { DIGIT_BITS = 11 };
 
 template <typename Word>
-static const unsigned char *RadixSort(unsigned char *from, unsigned char *to, unsigned n, int low, int bits, int narrow)
+static const unsigned char *RadixSort(unsigned char *from, unsigned char *to, unsigned n, int low, int bits)
 {
-    static unsigned count[PASSES_MAX << DIGIT_BITS];
+    static unsigned count[1 << DIGIT_BITS];
     int passes = (bits + DIGIT_BITS - 1) / DIGIT_BITS;
     int width = passes ? (bits + passes - 1) / passes : 0;
-    unsigned values = 1u << width;
-    Word mask = (Word)(values - 1);
-    memset(count, 0, (size_t)(passes > 2 ? passes : 2) * values * sizeof count[0]);
-    // Narrow keys hold the varying bits from bit NUMBER_BITS on.
-    int shift = narrow ? NUMBER_BITS : NUMBER_BITS + low;
-    if (narrow) {
-        // Key i in bytes 4i to 4i+3, which hold nothing of keys from i on.
-        const uint32_t number_mask = (1u << NUMBER_BITS) - 1;
-        const uint64_t part_mask = ((uint64_t)1 << bits) - 1;
-        // At most two digits: 32 - NUMBER_BITS bits.
-        static_assert(32 - NUMBER_BITS <= 2 * DIGIT_BITS, "narrow keys take two passes at most");
-        unsigned *second = count + values;
-        for (unsigned i = 0; i < n; i++) {
-            uint64_t key = LoadKey<uint64_t>(from, i);
-            uint32_t part = (uint32_t)(key >> (NUMBER_BITS + low) & part_mask);
-            StoreKey<uint32_t>(from, i, part << NUMBER_BITS | ((uint32_t)key & number_mask));
-            count[part & mask]++;
-            second[part >> width & mask]++;
-        }
-    } else {
-        for (unsigned i = 0; i < n; i++) {
-            Word key = LoadKey<Word>(from, i);
-            for (int pass = 0; pass < passes; pass++) count[pass * values + (key >> (shift + pass * width) & mask)]++;
-        }
-    }
+    Word mask = (Word)(((Word)1 << width) - 1);
     for (int pass = 0; pass < passes; pass++) {
-        unsigned *c = count + pass * values;
-        int at = shift + pass * width;
-        if (c[LoadKey<Word>(from, 0) >> at & mask] == n) continue;   // one value: nothing moves
-        CountsToStarts(c, values);
+        int shift = NUMBER_BITS + low + pass * width;
+        memset(count, 0, ((size_t)mask + 1) * sizeof count[0]);
+        for (unsigned i = 0; i < n; i++) count[LoadKey<Word>(from, i) >> shift & mask]++;
+        if (count[LoadKey<Word>(from, 0) >> shift & mask] == n) continue;   // one value: nothing moves
+        CountsToStarts(count, (unsigned)mask + 1);
         for (unsigned i = 0; i < n; i++) {
             Word key = LoadKey<Word>(from, i);
-            StoreKey<Word>(to, c[key >> at & mask]++, key);
+            StoreKey<Word>(to, count[key >> shift & mask]++, key);
         }
         unsigned char *t = from;
         from = to;
@@ -201,19 +177,27 @@ static const unsigned char *RadixSort(unsigned char *from, unsigned char *to, un
 
 // A file's addresses usually differ in far fewer than 32 bits.  When the
 // keys differ in few enough bits for those and the record number to fit 32
-// bits, each key is narrowed to them, in place, and the narrow keys are
-// sorted with the rest of packed_key's memory as scratch: half the data
-// moved, and no fresh memory touched.
+// bits, each key is narrowed to them, in place (key i in bytes 4i to 4i+3,
+// which hold nothing of keys from i on), and the narrow keys are sorted with
+// the rest of packed_key's memory as scratch: half the data moved, and no
+// fresh memory touched.
 static void SortPacked(unsigned n, uint64_t varying)
 {
     unsigned char *wide = (unsigned char *)packed_key;
     int low = varying ? __builtin_ctzll(varying) : 0;
     int bits = varying ? 64 - __builtin_clzll(varying) - low : 0;
     packed_narrow = bits <= 32 - NUMBER_BITS;
-    if (!packed_narrow)
-        packed_sorted = RadixSort<uint64_t>(wide, (unsigned char *)packed_scratch, n, low, bits, 0);
-    else
-        packed_sorted = RadixSort<uint32_t>(wide, wide + (size_t)n * 4, n, low, bits, 1);
+    if (!packed_narrow) {
+        packed_sorted = RadixSort<uint64_t>(wide, (unsigned char *)packed_scratch, n, low, bits);
+        return;
+    }
+    const uint32_t number_mask = (1u << NUMBER_BITS) - 1;
+    for (unsigned i = 0; i < n; i++) {
+        uint64_t key = LoadKey<uint64_t>(wide, i);
+        uint64_t part = key >> (NUMBER_BITS + low) & ((1u << bits) - 1);
+        StoreKey<uint32_t>(wide, i, (uint32_t)(part << NUMBER_BITS) | ((uint32_t)key & number_mask));
+    }
+    packed_sorted = RadixSort<uint32_t>(wide, wide + (size_t)n * 4, n, 0, bits);
 }
 
 // Stable merge sort of key_order[lo, hi) by the comparison, with
