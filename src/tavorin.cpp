@@ -182,9 +182,12 @@ static int ScanRecords(void)
         const char *line = TextCleanLine(fin, &body);
         if (line) {
             if (body >= KEY_READ && line[0] == 'S' && !IsTermination(line[1]) && loopcount < RECORD_MAX) {
-                if (line[1] == '0')
+                // A header, and the clean headers that follow it, go out
+                // at once: each would be copied just the same.
+                if (line[1] == '0') {
                     TextPutRecord(fout, line, body);
-                else
+                    TextCopyLines(fin, fout, "S0");
+                } else
                     StoreRecord(line, pos, body);
                 continue;
             }

@@ -474,6 +474,92 @@ void TextPutDone(TextOut *out, int n) { out->used += n; }
 
 void TextCopy(char *to, const char *from, int n) { CopyLine(to, from, n); }
 
+#ifdef __SSE2__
+// The bit map of the 64 bytes at p: bit i set where p[i] is below 27.
+static inline uint64_t LowBytes64(const unsigned char *p)
+{
+    const __m128i limit = _mm_set1_epi8(26);
+    __m128i a = _mm_loadu_si128((const __m128i *)p), b = _mm_loadu_si128((const __m128i *)(p + 16));
+    __m128i c = _mm_loadu_si128((const __m128i *)(p + 32)), d = _mm_loadu_si128((const __m128i *)(p + 48));
+    uint64_t ma = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(a, limit), a));
+    uint64_t mb = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(b, limit), b));
+    uint64_t mc = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(c, limit), c));
+    uint64_t md = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, limit), d));
+    return ma | mb << 16 | mc << 32 | md << 48;
+}
+#endif
+
+void TextCopyLines(TextIn *in, TextOut *out, const char *start)
+{
+    // The loop keeps the positions in locals: the stores into the output
+    // could otherwise be taken to change them.  Lines that end in CR LF go
+    // out as they are, and are copied in runs.  With SSE2 the window is
+    // looked at in blocks of 64 bytes, each once: `map` holds the bits of
+    // the bytes below 27 from `at` on in the block at `block`.
+    const unsigned char *win = in->win;
+    const long len = in->len;
+    const unsigned char first = (unsigned char)start[0], second = (unsigned char)start[1];
+    long at = in->at, run = at;
+    char *buf = out->buf;
+    long used = out->used;
+#ifdef __SSE2__
+    long block = at & ~63L;
+    uint64_t map = block + 64 <= len ? LowBytes64(win + block) & ~(uint64_t)0 << (at - block) : 0;
+#endif
+    while (at + 2 <= len && win[at] == first && win[at + 1] == second) {
+        long end;   // the first byte below 27 from at on
+#ifdef __SSE2__
+        while (!map) {
+            block += 64;
+            if (block + 64 > len || block - at > TEXT_READ_MAX) goto done;
+            map = LowBytes64(win + block);
+        }
+        end = block + __builtin_ctzll(map);
+#else
+        long take = len - at < TEXT_READ_MAX + 1 ? len - at : TEXT_READ_MAX + 1;
+        end = at + FirstControl(win + at, take);
+        if (end == at + take) break;
+#endif
+        long body = end - at;
+        if (body >= TEXT_READ_MAX) break;
+        if (win[end] == '\n') {
+            if (at > run || used + body + 2 > kOutBuffer) {
+                out->used = used;
+                PutBytes(out, (const char *)win + run, at - run);
+                if (out->used + body + 2 > kOutBuffer) Flush(out);
+                used = out->used;
+            }
+            CopyLine(buf + used, (const char *)win + at, body);
+            buf[used + body] = '\r';
+            buf[used + body + 1] = '\n';
+            used += body + 2;
+            at = end + 1;
+            run = at;
+        } else if (win[end] == '\r' && end + 1 < len && win[end + 1] == '\n') {
+            at = end + 2;
+        } else {
+            break;
+        }
+#ifdef __SSE2__
+        // Past the line end; a CR LF's two bits may lie in two blocks.
+        map &= map - 1;
+        if (at > block + 64) {
+            block += 64;
+            map = block + 64 <= len ? LowBytes64(win + block) & ~(uint64_t)1 : 0;
+        } else if (at - end == 2) {
+            map &= map - 1;
+        }
+#endif
+    }
+#ifdef __SSE2__
+done:
+#endif
+    out->used = used;
+    if (at > run) PutBytes(out, (const char *)win + run, at - run);
+    in->at = at;
+    if (in->mapped && OsMapLost()) in->err = 1;
+}
+
 int TextCloseOut(TextOut *out)
 {
     Flush(out);

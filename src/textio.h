@@ -73,6 +73,10 @@ char *TextPutRoom(TextOut *out, int n);
 void TextPutDone(TextOut *out, int n);
 // Copies n bytes, a line's worth, faster than the library does.
 void TextCopy(char *to, const char *from, int n);
+// Copies the clean lines (as TextCleanLine finds them) that follow in the
+// input and begin with the two characters at `start` to the output, each
+// with CR LF, and moves past them.
+void TextCopyLines(TextIn *in, TextOut *out, const char *start);
 // Flushes and closes; returns 0 when every write, the flush and the close worked.
 int TextCloseOut(TextOut *out);
 
