@@ -30,8 +30,11 @@ static int WriteAll(OsFile f, const char *buf, long n)
 // positioned reads elsewhere.  The scan moves through the file a chunk at a
 // time; from the position the program will come back to (TextKeepFrom) on,
 // the window spans as much as it may, so that the output pass finds the lines
-// it revisits in memory and a file that fits is read once.
-static const long kWindow = 1L << 20, kChunk = 1L << 16;
+// it revisits in memory and a file that fits is read once.  A chunk is
+// 256 KiB: each costs a mapping (or a read), and 64 KiB chunks took a
+// seventh of the time on a file of header records; the pages of a chunk
+// count towards the peak memory, which stays within the trivial program's.
+static const long kWindow = 1L << 20, kChunk = 1L << 18;
 
 struct TextIn {
     OsFile file;
