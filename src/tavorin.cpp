@@ -327,8 +327,8 @@ static char *WidenInFront(char *buf, int *length, char type)
 // line widened, straight into the output.
 static void PutCleanLine(const char *line, int body)
 {
-    int record = RecordLength(line, body);
-    if (line[1] != '2' || record < 4) {
+    int record = line[1] == '2' ? RecordLength(line, body) : 0;
+    if (record < 4) {
         TextPutRecord(fout, line, body);
         return;
     }

@@ -179,9 +179,10 @@ static inline long FirstLowByte(const unsigned char *p, long n)
 // Returns the number of window bytes it uses, or 0.
 static inline long LineEnd(const unsigned char *p, long body, long take)
 {
-    if (body + 1 > TEXT_READ_MAX) return 0;
-    if (body < take && p[body] == '\n') return body + 1;
-    if (body + 1 < take && p[body] == '\r' && p[body + 1] == '\n') return body + 2;
+    if (body >= take || body + 1 > TEXT_READ_MAX) return 0;
+    unsigned char c = p[body];
+    if (c == '\n') return body + 1;
+    if (c == '\r' && body + 1 < take && p[body + 1] == '\n') return body + 2;
     return 0;
 }
 
@@ -259,10 +260,6 @@ const char *TextCleanLine(TextIn *in, int *body)
     long b = FirstControl(p, take);
     long used = LineEnd(p, b, take);
     if (!used) return 0;
-    if (in->mapped && OsMapLost()) {
-        in->err = 1;
-        return 0;
-    }
     in->at += used;
     *body = (int)b;
     return (const char *)p;
@@ -276,10 +273,6 @@ const char *TextLineAt(TextIn *in, TextPos pos, int body)
     const unsigned char *p = in->win + at;
     long used = LineEnd(p, body, in->len - at);
     if (!used) return 0;
-    if (in->mapped && OsMapLost()) {
-        in->err = 1;
-        return 0;
-    }
     in->at = at + used;
     return (const char *)p;
 }
@@ -349,6 +342,7 @@ int TextError(TextIn *in) { return in->err; }
 
 int TextChanged(TextIn *in)
 {
+    if (in->mapped && OsMapLost()) in->err = 1;
     OsFileState now;
     if (!in->err && (OsStateOf(in->file, &now) || now.size != in->opened.size || now.modified != in->opened.modified))
         in->err = 1;

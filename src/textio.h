@@ -37,6 +37,8 @@ int TextGetLine(TextIn *in, char *buf, int *cut, int *nul);
 // one read.  Returns where it starts, without copying it, sets *body to the
 // number of its characters before the line end, and moves past it.  Returns
 // 0, and moves nowhere, for any other line: TextGetLine reads that one.
+// A mapped page that the file lost reads as NULs, so that no line in it is
+// clean; TextChanged tells of the loss.
 const char *TextCleanLine(TextIn *in, int *body);
 // The clean line at pos again, that TextCleanLine found with `body`
 // characters, when it still lies in memory and still ends there in LF or
@@ -46,7 +48,8 @@ const char *TextLineAt(TextIn *in, TextPos pos, int body);
 int TextEof(TextIn *in);
 int TextError(TextIn *in);       // a read failed: not the end of the input
 // Sets the read error, and tells of it, when a read failed or the file is no
-// longer as it was opened: another size or another time of last change.
+// longer as it was opened: another size or another time of last change, or
+// a mapped page lost.
 int TextChanged(TextIn *in);
 TextPos TextTell(TextIn *in);
 void TextSeek(TextIn *in, TextPos pos);   // also clears the end-of-file indicator
