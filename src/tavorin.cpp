@@ -2,9 +2,11 @@
 // records first, the other records in ascending address order, S2 records
 // widened to S3, and the termination record last (S8 widened to S7).
 //
-// Memory is fixed: for each record only a 13-character key and the position
-// of its line are kept (and, to sort them, a number or two); the lines are
-// read again from the input, in key order, when the output is written.
+// Memory is fixed: for each record only a 13-character key, the position of
+// its line and the line's length are kept (and, to sort them, a number or
+// two); the lines are read again from the input, in key order, when the
+// output is written.  The usual line is never copied but into the output:
+// both passes take it where it lies in the input's window.
 // The keys are sorted by keysort.cpp; the files are read and written through
 // the text streams of textio.cpp.
 #include <string.h>
