@@ -495,7 +495,8 @@ void TextCopyLines(TextIn *in, TextOut *out, const char *start)
     // the bytes below 27 from `at` on in the block at `block`.
     const unsigned char *win = in->win;
     const long len = in->len;
-    const unsigned char first = (unsigned char)start[0], second = (unsigned char)start[1];
+    uint16_t first_two;   // the two characters, compared at once
+    memcpy(&first_two, start, 2);
     long at = in->at, run = at;
     char *buf = out->buf;
     long used = out->used;
@@ -503,7 +504,10 @@ void TextCopyLines(TextIn *in, TextOut *out, const char *start)
     long block = at & ~63L;
     uint64_t map = block + 64 <= len ? LowBytes64(win + block) & ~(uint64_t)0 << (at - block) : 0;
 #endif
-    while (at + 2 <= len && win[at] == first && win[at + 1] == second) {
+    while (at + 2 <= len) {
+        uint16_t two;
+        memcpy(&two, win + at, 2);
+        if (two != first_two) break;
         long end;   // the first byte below 27 from at on
 #ifdef __SSE2__
         while (!map) {
@@ -526,9 +530,20 @@ void TextCopyLines(TextIn *in, TextOut *out, const char *start)
                 if (out->used + body + 2 > kOutBuffer) Flush(out);
                 used = out->used;
             }
-            CopyLine(buf + used, (const char *)win + at, body);
-            buf[used + body] = '\r';
-            buf[used + body + 1] = '\n';
+            char *to = buf + used;
+            const char *from = (const char *)win + at;
+#ifdef __SSE2__
+            // A short line (most headers) in two blocks that may overlap.
+            if (body >= 16 && body <= 32) {
+                __m128i head = _mm_loadu_si128((const __m128i *)from);
+                __m128i tail = _mm_loadu_si128((const __m128i *)(from + body - 16));
+                _mm_storeu_si128((__m128i *)to, head);
+                _mm_storeu_si128((__m128i *)(to + body - 16), tail);
+            } else
+#endif
+                CopyLine(to, from, body);
+            to[body] = '\r';
+            to[body + 1] = '\n';
             used += body + 2;
             at = end + 1;
             run = at;
@@ -538,14 +553,14 @@ void TextCopyLines(TextIn *in, TextOut *out, const char *start)
             break;
         }
 #ifdef __SSE2__
-        // Past the line end; a CR LF's two bits may lie in two blocks.
-        map &= map - 1;
-        if (at > block + 64) {
+        // Past the line end, which may close the block or (a CR LF) reach
+        // into the next one.
+        if (at - block >= 64) {
             block += 64;
-            map = block + 64 <= len ? LowBytes64(win + block) & ~(uint64_t)1 : 0;
-        } else if (at - end == 2) {
-            map &= map - 1;
+            if (block + 64 > len) break;
+            map = LowBytes64(win + block);
         }
+        map &= ~(uint64_t)0 << (at - block);
 #endif
     }
 #ifdef __SSE2__
