@@ -21,6 +21,7 @@ int TavorinMain(int argc, char *argv[]);
 // The program's state, which a fresh process would start with zeroed.
 extern char faddr[5000][13];
 extern TextPos filepos[5000];
+extern unsigned char filelen[5000];
 extern char srbuf[TEXT_LINE_BUFFER];
 extern unsigned short loopcount;
 extern char stype;
@@ -94,14 +95,20 @@ std::string Hex2(unsigned v)
 }
 
 // S2 -> S3 and S8 -> S7: count + 1, "00" before the address, checksum - 1.
+// Spaces and tabs at the end of the line are no part of the record: the
+// record is widened without them, and they follow it unchanged.
 std::string Widened(const std::string &line, char type)
 {
     bool lf = !line.empty() && line.back() == '\n';
     std::string body = lf ? line.substr(0, line.size() - 1) : line;
-    if (body.size() < 4) return line;
+    size_t end = body.find_last_not_of(" \t");
+    std::string record = end == std::string::npos ? "" : body.substr(0, end + 1);
+    std::string blanks = body.substr(record.size());
+    if (record.size() < 4) return line;
     // Only character 1 changes type: the first is kept, whatever it is.
-    std::string w = body.substr(0, 1) + type + Hex2(PairValue(body, 2) + 1) + "00" + body.substr(4);
+    std::string w = record.substr(0, 1) + type + Hex2(PairValue(record, 2) + 1) + "00" + record.substr(4);
     w.replace(w.size() - 2, 2, Hex2(PairValue(w, w.size() - 2) - 1));
+    w += blanks;
     return lf ? w + "\n" : w;
 }
 
@@ -215,6 +222,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     unlink("~new.s19");
     memset(faddr, 0, sizeof faddr);
     memset(filepos, 0, sizeof filepos);
+    memset(filelen, 0, sizeof filelen);
     memset(srbuf, 0, sizeof srbuf);
     loopcount = 0;
     stype = 0;

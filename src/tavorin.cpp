@@ -2,9 +2,11 @@
 // records first, the other records in ascending address order, S2 records
 // widened to S3, and the termination record last (S8 widened to S7).
 //
-// Memory is fixed: for each record only a 13-character key and the position
-// of its line are kept (and, to sort them, a number or two); the lines are
-// read again from the input, in key order, when the output is written.
+// Memory is fixed: for each record only a 13-character key, the position of
+// its line and the line's length are kept (and, to sort them, a number or
+// two); the lines are read again from the input, in key order, when the
+// output is written.  The usual line is never copied but into the output:
+// both passes take it where it lies in the input's window.
 // The keys are sorted by keysort.cpp; the files are read and written through
 // the text streams of textio.cpp.
 #include <string.h>
@@ -27,6 +29,9 @@ TextIn *fin;
 TextOut *fout;
 char faddr[RECORD_MAX][KEY_SIZE];
 TextPos filepos[RECORD_MAX];
+// For a record whose line the scan found clean (TextCleanLine), the number
+// of its characters before the line end; 0 for one it read into srbuf.
+unsigned char filelen[RECORD_MAX];
 unsigned short loopcount;
 char srbuf[LINE_BUFFER];
 static int srlen;   // characters in srbuf
@@ -135,15 +140,13 @@ static void SetAddressKey(char *key, const char *line)
     }
 }
 
-// The number as "%04d" writes it, for 0 to 9999, with the NUL.
-static void PutDecimal4(char *at, unsigned number)
+// The next record's number as "%04d" writes it, with the NUL: counted up
+// as records are stored, rather than formatted anew for each.
+static char record_number[5];
+
+static void CountRecord(void)
 {
-    unsigned high = number / 100, low = number % 100;
-    at[0] = (char)('0' + high / 10);
-    at[1] = (char)('0' + high % 10);
-    at[2] = (char)('0' + low / 10);
-    at[3] = (char)('0' + low % 10);
-    at[4] = 0;
+    for (int i = 3; i >= 0 && ++record_number[i] > '9'; i--) record_number[i] = '0';
 }
 
 // The value as "%02X" writes it, without the NUL.
@@ -154,30 +157,57 @@ static void PutHex2(char *at, unsigned char value)
     at[1] = digits[value & 15];
 }
 
+// Stores the record at pos, whose line is `line`, under the next number;
+// `body` is the clean line's length before its line end, or 0.
+static void StoreRecord(const char *line, TextPos pos, int body)
+{
+    if (loopcount == 0) TextKeepFrom(fin, pos);
+    filepos[loopcount] = pos;
+    filelen[loopcount] = (unsigned char)body;
+    SetAddressKey(faddr[loopcount], line);
+    memcpy(faddr[loopcount] + KEY_NUMBER, record_number, sizeof record_number);
+    CountRecord();
+    loopcount++;
+}
+
+// The usual line is taken where it lies (TextCleanLine): a clean line long
+// enough to hold every key character, that begins with S, is no
+// termination record and comes while the tables have room.  Every other
+// line is read into srbuf and decided there, by the tests in their order.
 static int ScanRecords(void)
 {
-    int bad;
     loopcount = 0;
-    filepos[0] = TextTell(fin);
-    srlen = ReadLine(srbuf, &bad);
-    stype = srbuf[1];
-    while (bad || !IsTermination(stype)) {
-        if (TextError(fin)) return ReadFailed();
-        if (loopcount == RECORD_MAX) return Rejected(" ERROR: S-Record is too large\n\r");
-        if (srbuf[0] != 'S' || TextEof(fin) || bad) return Rejected(" ERROR: Invalid S-Record Format.\n\r");
-        if (stype == '0') {
-            TextPutLine(fout, srbuf, srlen);
-        } else {
-            if (loopcount == 0) TextKeepFrom(fin, filepos[0]);
-            SetAddressKey(faddr[loopcount], srbuf);
-            PutDecimal4(faddr[loopcount] + KEY_NUMBER, loopcount);
-            loopcount++;
+    memcpy(record_number, "0000", sizeof record_number);
+    for (;;) {
+        TextPos pos = TextTell(fin);
+        int body;
+        const char *line = TextCleanLine(fin, &body);
+        if (line) {
+            if (body >= KEY_READ && line[0] == 'S' && !IsTermination(line[1]) && loopcount < RECORD_MAX) {
+                // A header, and the clean headers that follow it, go out
+                // at once: each would be copied just the same.
+                if (line[1] == '0') {
+                    TextPutRecord(fout, line, body);
+                    TextCopyLines(fin, fout, "S0");
+                } else
+                    StoreRecord(line, pos, body);
+                continue;
+            }
+            TextSeek(fin, pos);
         }
-        if (loopcount < RECORD_MAX) filepos[loopcount] = TextTell(fin);
+        int bad;
         // A read that finds nothing leaves srbuf, and so its length, as it was.
         int n = ReadLine(srbuf, &bad);
         if (n > 0) srlen = n;
         stype = srbuf[1];
+        if (!bad && IsTermination(stype)) break;
+        if (TextError(fin)) return ReadFailed();
+        if (loopcount == RECORD_MAX) return Rejected(" ERROR: S-Record is too large\n\r");
+        if (srbuf[0] != 'S' || TextEof(fin) || bad) return Rejected(" ERROR: Invalid S-Record Format.\n\r");
+        if (stype == '0')
+            TextPutLine(fout, srbuf, srlen);
+        else
+            StoreRecord(srbuf, pos, 0);
     }
     if (TextError(fin)) return ReadFailed();
     return PASS_OK;
@@ -205,28 +235,45 @@ int sort_function(const void *a, const void *b)
     return memcmp(x + KEY_NUMBER, y + KEY_NUMBER, 4);
 }
 
-unsigned short tohex(unsigned short number)
+constexpr unsigned short tohex(unsigned short number)
 {
     if (number >= '0' && number <= '9') return (unsigned short)(number - '0');
     if (number >= 'A' && number <= 'F') return (unsigned short)(number - 'A' + 10);
     return (unsigned short)(number - 'a' + 10);
 }
 
+// tohex of every character code, within 8 bits: all that StrHexNum keeps.
+struct HexTable {
+    unsigned char value[256];
+};
+
+static constexpr HexTable MakeHexTable(void)
+{
+    HexTable table{};
+    for (unsigned c = 0; c < 256; c++) table.value[c] = (unsigned char)tohex((unsigned short)c);
+    return table;
+}
+
+static constexpr HexTable hex_table = MakeHexTable();
+
 unsigned char StrHexNum(const char *ptr)
 {
-    unsigned char high = (unsigned char)(tohex((unsigned char)ptr[0]) << 4);
-    return (unsigned char)(high + tohex((unsigned char)ptr[1]));
+    unsigned char high = (unsigned char)(hex_table.value[(unsigned char)ptr[0]] << 4);
+    return (unsigned char)(high + hex_table.value[(unsigned char)ptr[1]]);
 }
 
 // An S2 or S8 line becomes its 32-bit form with the type character `type`:
 // one more byte in the count, 00 in front of the address, and the checksum
-// one less, so that a valid checksum stays valid.  A line with no room for a
-// byte count is left as it is.
+// one less, so that a valid checksum stays valid.  Blanks after the record
+// are no part of it: the checksum is the record's last two characters, and
+// the blanks follow it.  A record with no room for a byte count is left as
+// it is.
 //
 // WideHead finishes a widened line whose old address, data, checksum and line
 // end already stand from line[6] on: after the first character, which stays
 // as written, it writes the type, the count from the old one and 00, then
-// the checksum, which now ends at line[body + 1].
+// the checksum, which now ends at line[body + 1] (body being the record's
+// characters before widening).
 static void WideHead(char *line, int body, unsigned char old_count, char type)
 {
     char newbuf[2];
@@ -237,20 +284,26 @@ static void WideHead(char *line, int body, unsigned char old_count, char type)
     line[3] = newbuf[1];
     line[4] = '0';
     line[5] = '0';
-    char *checksum = line + body;   // the last two characters before the line end
+    char *checksum = line + body;   // the record's last two characters
     PutHex2(checksum, (unsigned char)(StrHexNum(checksum) - 1));
 }
 
-// Characters before the line feed, or in all when the line has none.
-static int LineBody(const char *line, int length)
+static int IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The record's characters: those before the line feed (all of them when the
+// line has none), without the blanks (spaces and tabs) at their end, which
+// follow the record as read.
+static int RecordLength(const char *line, int length)
 {
-    return length > 0 && line[length - 1] == '\n' ? length - 1 : length;
+    int body = length > 0 && line[length - 1] == '\n' ? length - 1 : length;
+    while (body > 0 && IsBlank(line[body - 1])) body--;
+    return body;
 }
 
 // Widens the line in place; takes and returns its length.
 static int Widen(char *line, int length, char type)
 {
-    int body = LineBody(line, length);
+    int body = RecordLength(line, length);
     if (body < 4) return length;
     unsigned char count = StrHexNum(line + 2);
     memmove(line + 6, line + 4, (size_t)length - 4 + 1);
@@ -264,7 +317,7 @@ static int Widen(char *line, int length, char type)
 static char *WidenInFront(char *buf, int *length, char type)
 {
     char *line = buf + 2;
-    int body = LineBody(line, *length);
+    int body = RecordLength(line, *length);
     if (body < 4) return line;
     buf[0] = line[0];
     WideHead(buf, body, StrHexNum(line + 2), type);
@@ -272,32 +325,71 @@ static char *WidenInFront(char *buf, int *length, char type)
     return buf;
 }
 
+// Writes the clean line `line` of `body` characters (TextLineAt), an S2
+// line widened, straight into the output.
+static void PutCleanLine(const char *line, int body)
+{
+    int record = line[1] == '2' ? RecordLength(line, body) : 0;
+    if (record < 4) {
+        TextPutRecord(fout, line, body);
+        return;
+    }
+    char *out = TextPutRoom(fout, body + 4);
+    out[0] = line[0];
+    TextCopy(out + 6, line + 4, body - 4);
+    WideHead(out, record, StrHexNum(line + 2), '3');
+    out[body + 2] = '\r';
+    out[body + 3] = '\n';
+    TextPutDone(fout, body + 4);
+}
+
+// The line must be the one the scan keyed; anything else means the file
+// changed under us or could not be read.
+static int IsKeyedLine(const char *line, const char *key)
+{
+    char check[KEY_SIZE];
+    memset(check, 0, sizeof check);
+    SetAddressKey(check, line);
+    return line[0] == 'S' && memcmp(check, key, KEY_NUMBER) == 0;
+}
+
 static int WriteSorted(void)
 {
     // Lines are read two characters in, leaving room for widening.
     char srbuf2[2 + LINE_BUFFER];
     char *line_read = srbuf2 + 2;
-    char check[KEY_SIZE];
     int bad;
 
+    // The record numbers of the next READ_AHEAD lines, at their positions
+    // in sorted order modulo READ_AHEAD.
+    unsigned short ahead[READ_AHEAD];
+
     SortKeys(faddr, loopcount, sort_function);
+    for (unsigned short lcnt = 0; lcnt < READ_AHEAD && lcnt < loopcount; lcnt++)
+        ahead[lcnt] = (unsigned short)SortedRecord(lcnt);
     for (unsigned short lcnt = 0; lcnt < loopcount; lcnt++) {
         // The sort yields record numbers, the numbers the keys end in.
-        unsigned short fndx = (unsigned short)SortedRecord(lcnt);
+        unsigned short fndx = ahead[lcnt % READ_AHEAD];
         const char *key = faddr[fndx];
         // In sorted order the lines lie anywhere in the input: ask for
         // one a few records ahead, so that it is in the cache when read.
-        if (lcnt + READ_AHEAD < loopcount) TextWillRead(fin, filepos[SortedRecord(lcnt + READ_AHEAD)]);
+        if (lcnt + READ_AHEAD < loopcount) {
+            unsigned short later = (unsigned short)SortedRecord(lcnt + READ_AHEAD);
+            ahead[lcnt % READ_AHEAD] = later;
+            TextWillRead(fin, filepos[later]);
+        }
+        // A line the scan found clean goes from where it lies to the output.
+        int body = filelen[fndx];
+        const char *line = body ? TextLineAt(fin, filepos[fndx], body) : 0;
+        if (line) {
+            if (!IsKeyedLine(line, key)) return ReadFailed();
+            PutCleanLine(line, body);
+            continue;
+        }
         TextSeek(fin, filepos[fndx]);
         int n = ReadLine(line_read, &bad);
-        // The line must be the one the scan keyed; anything else means the
-        // file changed under us or could not be read.
-        memset(check, 0, sizeof check);
-        SetAddressKey(check, line_read);
-        if (TextError(fin) || n == 0 || bad || TextEof(fin) || line_read[0] != 'S' ||
-            memcmp(check, key, KEY_NUMBER) != 0)
-            return ReadFailed();
-        const char *line = line_read;
+        if (TextError(fin) || n == 0 || bad || TextEof(fin) || !IsKeyedLine(line_read, key)) return ReadFailed();
+        line = line_read;
         if (line_read[1] == '2') line = WidenInFront(srbuf2, &n, '3');
         TextPutLine(fout, line, n);
     }

@@ -30,8 +30,11 @@ static int WriteAll(OsFile f, const char *buf, long n)
 // positioned reads elsewhere.  The scan moves through the file a chunk at a
 // time; from the position the program will come back to (TextKeepFrom) on,
 // the window spans as much as it may, so that the output pass finds the lines
-// it revisits in memory and a file that fits is read once.
-static const long kWindow = 1L << 20, kChunk = 1L << 16;
+// it revisits in memory and a file that fits is read once.  A chunk is
+// 256 KiB: each costs a mapping (or a read), and 64 KiB chunks took a
+// seventh of the time on a file of header records; the pages of a chunk
+// count towards the peak memory, which stays within the trivial program's.
+static const long kWindow = 1L << 20, kChunk = 1L << 18;
 
 struct TextIn {
     OsFile file;
@@ -178,9 +181,10 @@ static inline long FirstLowByte(const unsigned char *p, long n)
 // Returns the number of window bytes it uses, or 0.
 static inline long LineEnd(const unsigned char *p, long body, long take)
 {
-    if (body + 1 > TEXT_READ_MAX) return 0;
-    if (body < take && p[body] == '\n') return body + 1;
-    if (body + 1 < take && p[body] == '\r' && p[body + 1] == '\n') return body + 2;
+    if (body >= take || body + 1 > TEXT_READ_MAX) return 0;
+    unsigned char c = p[body];
+    if (c == '\n') return body + 1;
+    if (c == '\r' && body + 1 < take && p[body + 1] == '\n') return body + 2;
     return 0;
 }
 
@@ -228,6 +232,51 @@ whole:
     buf[body + 1] = 0;
     in->at += used;
     return (int)body + 1;
+}
+
+// Index of the first byte below 27 in p[0, n), or n.
+static inline long FirstControl(const unsigned char *p, long n)
+{
+#ifdef __SSE2__
+    const __m128i limit = _mm_set1_epi8(26);
+    long i = 0;
+    for (; i + 16 <= n; i += 16) {
+        __m128i v = _mm_loadu_si128((const __m128i *)(p + i));
+        int low = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, limit), v));
+        if (low) return i + __builtin_ctz((unsigned)low);
+    }
+    for (; i < n && p[i] >= 27; i++) {
+    }
+    return i;
+#else
+    return FirstLowByte(p, n);
+#endif
+}
+
+const char *TextCleanLine(TextIn *in, int *body)
+{
+    if (in->at >= in->len) return 0;
+    const unsigned char *p = in->win + in->at;
+    long take = in->len - in->at;
+    if (take > TEXT_READ_MAX + 1) take = TEXT_READ_MAX + 1;
+    long b = FirstControl(p, take);
+    long used = LineEnd(p, b, take);
+    if (!used) return 0;
+    in->at += used;
+    *body = (int)b;
+    return (const char *)p;
+}
+
+const char *TextLineAt(TextIn *in, TextPos pos, int body)
+{
+    in->eof = 0;
+    if (pos < in->base || pos + body + 1 > in->base + in->len) return 0;
+    long at = (long)(pos - in->base);
+    const unsigned char *p = in->win + at;
+    long used = LineEnd(p, body, in->len - at);
+    if (!used) return 0;
+    in->at = at + used;
+    return (const char *)p;
 }
 
 static int GetLine(TextIn *in, char *buf, int *cut, int *nul);
@@ -295,6 +344,7 @@ int TextError(TextIn *in) { return in->err; }
 
 int TextChanged(TextIn *in)
 {
+    if (in->mapped && OsMapLost()) in->err = 1;
     OsFileState now;
     if (!in->err && (OsStateOf(in->file, &now) || now.size != in->opened.size || now.modified != in->opened.modified))
         in->err = 1;
@@ -402,6 +452,126 @@ void TextPutLine(TextOut *out, const char *text, int length)
         out->buf[out->used++] = '\r';
         out->buf[out->used++] = '\n';
     }
+}
+
+void TextPutRecord(TextOut *out, const char *text, int body)
+{
+    char *to = TextPutRoom(out, body + 2);
+    CopyLine(to, text, body);
+    to[body] = '\r';
+    to[body + 1] = '\n';
+    out->used += body + 2;
+}
+
+char *TextPutRoom(TextOut *out, int n)
+{
+    if (out->used + n > kOutBuffer) Flush(out);
+    return out->buf + out->used;
+}
+
+void TextPutDone(TextOut *out, int n) { out->used += n; }
+
+void TextCopy(char *to, const char *from, int n) { CopyLine(to, from, n); }
+
+#ifdef __SSE2__
+// The bit map of the 64 bytes at p: bit i set where p[i] is below 27.
+static inline uint64_t LowBytes64(const unsigned char *p)
+{
+    const __m128i limit = _mm_set1_epi8(26);
+    __m128i a = _mm_loadu_si128((const __m128i *)p), b = _mm_loadu_si128((const __m128i *)(p + 16));
+    __m128i c = _mm_loadu_si128((const __m128i *)(p + 32)), d = _mm_loadu_si128((const __m128i *)(p + 48));
+    uint64_t ma = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(a, limit), a));
+    uint64_t mb = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(b, limit), b));
+    uint64_t mc = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(c, limit), c));
+    uint64_t md = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, limit), d));
+    return ma | mb << 16 | mc << 32 | md << 48;
+}
+#endif
+
+void TextCopyLines(TextIn *in, TextOut *out, const char *start)
+{
+    // The loop keeps the positions in locals: the stores into the output
+    // could otherwise be taken to change them.  Lines that end in CR LF go
+    // out as they are, and are copied in runs.  With SSE2 the window is
+    // looked at in blocks of 64 bytes, each once: `map` holds the bits of
+    // the bytes below 27 from `at` on in the block at `block`.
+    const unsigned char *win = in->win;
+    const long len = in->len;
+    uint16_t first_two;   // the two characters, compared at once
+    memcpy(&first_two, start, 2);
+    long at = in->at, run = at;
+    char *buf = out->buf;
+    long used = out->used;
+#ifdef __SSE2__
+    long block = at & ~63L;
+    uint64_t map = block + 64 <= len ? LowBytes64(win + block) & ~(uint64_t)0 << (at - block) : 0;
+#endif
+    while (at + 2 <= len) {
+        uint16_t two;
+        memcpy(&two, win + at, 2);
+        if (two != first_two) break;
+        long end;   // the first byte below 27 from at on
+#ifdef __SSE2__
+        while (!map) {
+            block += 64;
+            if (block + 64 > len || block - at > TEXT_READ_MAX) goto done;
+            map = LowBytes64(win + block);
+        }
+        end = block + __builtin_ctzll(map);
+#else
+        long take = len - at < TEXT_READ_MAX + 1 ? len - at : TEXT_READ_MAX + 1;
+        end = at + FirstControl(win + at, take);
+        if (end == at + take) break;
+#endif
+        long body = end - at;
+        if (body >= TEXT_READ_MAX) break;
+        if (win[end] == '\n') {
+            if (at > run || used + body + 2 > kOutBuffer) {
+                out->used = used;
+                PutBytes(out, (const char *)win + run, at - run);
+                if (out->used + body + 2 > kOutBuffer) Flush(out);
+                used = out->used;
+            }
+            char *to = buf + used;
+            const char *from = (const char *)win + at;
+#ifdef __SSE2__
+            // A short line (most headers) in two blocks that may overlap.
+            if (body >= 16 && body <= 32) {
+                __m128i head = _mm_loadu_si128((const __m128i *)from);
+                __m128i tail = _mm_loadu_si128((const __m128i *)(from + body - 16));
+                _mm_storeu_si128((__m128i *)to, head);
+                _mm_storeu_si128((__m128i *)(to + body - 16), tail);
+            } else
+#endif
+                CopyLine(to, from, body);
+            to[body] = '\r';
+            to[body + 1] = '\n';
+            used += body + 2;
+            at = end + 1;
+            run = at;
+        } else if (win[end] == '\r' && end + 1 < len && win[end + 1] == '\n') {
+            at = end + 2;
+        } else {
+            break;
+        }
+#ifdef __SSE2__
+        // Past the line end, which may close the block or (a CR LF) reach
+        // into the next one.
+        if (at - block >= 64) {
+            block += 64;
+            if (block + 64 > len) break;
+            map = LowBytes64(win + block);
+        }
+        map &= ~(uint64_t)0 << (at - block);
+#endif
+    }
+#ifdef __SSE2__
+done:
+#endif
+    out->used = used;
+    if (at > run) PutBytes(out, (const char *)win + run, at - run);
+    in->at = at;
+    if (in->mapped && OsMapLost()) in->err = 1;
 }
 
 int TextCloseOut(TextOut *out)

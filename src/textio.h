@@ -36,10 +36,24 @@ void TextCloseIn(TextIn *in);
 // TEXT_LINE_BUFFER bytes.  A file that shrinks while it is read gives a read
 // error, not a crash.
 int TextGetLine(TextIn *in, char *buf, int *cut, int *nul);
+// The next line, when it is clean: it lies whole in memory, ends in LF or
+// CR LF, holds no other byte below 27 (no NUL, Ctrl-Z or stray CR), and fits
+// one read.  Returns where it starts, without copying it, sets *body to the
+// number of its characters before the line end, and moves past it.  Returns
+// 0, and moves nowhere, for any other line: TextGetLine reads that one.
+// A mapped page that the file lost reads as NULs, so that no line in it is
+// clean; TextChanged tells of the loss.
+const char *TextCleanLine(TextIn *in, int *body);
+// The clean line at pos again, that TextCleanLine found with `body`
+// characters, when it still lies in memory and still ends there in LF or
+// CR LF: where it starts, and the position moves past it.  0 otherwise; the
+// caller then seeks and reads it.  Clears the end-of-file indicator.
+const char *TextLineAt(TextIn *in, TextPos pos, int body);
 int TextEof(TextIn *in);
 int TextError(TextIn *in);       // a read failed: not the end of the input
 // Sets the read error, and tells of it, when a read failed or the file is no
-// longer as it was opened: another size or another time of last change.
+// longer as it was opened: another size or another time of last change, or
+// a mapped page lost.
 int TextChanged(TextIn *in);
 TextPos TextTell(TextIn *in);
 void TextSeek(TextIn *in, TextPos pos);   // also clears the end-of-file indicator
@@ -58,6 +72,18 @@ TextOut *TextOpenOut(const char *name, TextIn *keep);
 // Writes one line of `length` characters, whose line feed, if it has one,
 // is its last character: it becomes CR LF.
 void TextPutLine(TextOut *out, const char *text, int length);
+// Writes `body` characters and CR LF.
+void TextPutRecord(TextOut *out, const char *text, int body);
+// Room for n characters (at most TEXT_LINE_BUFFER) at the end of the output,
+// to be written in place; TextPutDone then takes the n characters written.
+char *TextPutRoom(TextOut *out, int n);
+void TextPutDone(TextOut *out, int n);
+// Copies n bytes, a line's worth, faster than the library does.
+void TextCopy(char *to, const char *from, int n);
+// Copies the clean lines (as TextCleanLine finds them) that follow in the
+// input and begin with the two characters at `start` to the output, each
+// with CR LF, and moves past them.
+void TextCopyLines(TextIn *in, TextOut *out, const char *start);
 // Flushes and closes; returns 0 when every write, the flush and the close worked.
 int TextCloseOut(TextOut *out);
 
