@@ -235,31 +235,17 @@ int sort_function(const void *a, const void *b)
     return memcmp(x + KEY_NUMBER, y + KEY_NUMBER, 4);
 }
 
-constexpr unsigned short tohex(unsigned short number)
+unsigned short tohex(unsigned short number)
 {
     if (number >= '0' && number <= '9') return (unsigned short)(number - '0');
     if (number >= 'A' && number <= 'F') return (unsigned short)(number - 'A' + 10);
     return (unsigned short)(number - 'a' + 10);
 }
 
-// tohex of every character code, within 8 bits: all that StrHexNum keeps.
-struct HexTable {
-    unsigned char value[256];
-};
-
-static constexpr HexTable MakeHexTable(void)
-{
-    HexTable table{};
-    for (unsigned c = 0; c < 256; c++) table.value[c] = (unsigned char)tohex((unsigned short)c);
-    return table;
-}
-
-static constexpr HexTable hex_table = MakeHexTable();
-
 unsigned char StrHexNum(const char *ptr)
 {
-    unsigned char high = (unsigned char)(hex_table.value[(unsigned char)ptr[0]] << 4);
-    return (unsigned char)(high + hex_table.value[(unsigned char)ptr[1]]);
+    unsigned char high = (unsigned char)(tohex((unsigned char)ptr[0]) << 4);
+    return (unsigned char)(high + tohex((unsigned char)ptr[1]));
 }
 
 // An S2 or S8 line becomes its 32-bit form with the type character `type`:
