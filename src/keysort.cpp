@@ -239,6 +239,8 @@ void SortKeys(const char (*keys)[KEY_SIZE], unsigned count, int (*compare)(const
     }
 }
 
+int SortedInInputOrder(void) { return order_kind == ORDER_INPUT; }
+
 unsigned SortedRecord(unsigned position)
 {
     switch (order_kind) {

@@ -20,6 +20,9 @@ const char COUNT_MARK = '#';
 // are not moved: SortedRecord tells the order.
 void SortKeys(const char (*keys)[KEY_SIZE], unsigned count, int (*compare)(const void *, const void *));
 
+// Whether the keys were in order already: record i at position i.
+int SortedInInputOrder(void);
+
 // The record number at `position` in the sorted order.
 unsigned SortedRecord(unsigned position);
 

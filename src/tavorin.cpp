@@ -331,12 +331,44 @@ static void PutCleanLine(const char *line, int body)
 
 // The line must be the one the scan keyed; anything else means the file
 // changed under us or could not be read.
-static int IsKeyedLine(const char *line, const char *key)
+static inline int IsKeyedLine(const char *line, const char *key)
 {
     char check[KEY_SIZE];
     memset(check, 0, sizeof check);
     SetAddressKey(check, line);
     return line[0] == 'S' && memcmp(check, key, KEY_NUMBER) == 0;
+}
+
+// IsKeyedLine for an S1 or S3 line; 0 for any other.
+static int IsKeyedWordLine(const char *line, const char *key)
+{
+    if (line[0] != 'S') return 0;
+    if (line[1] == '3') return memcmp(key, line + 4, 8) == 0;
+    return line[1] == '1' && memcmp(key, "0000", 4) == 0 && memcmp(key + 4, line + 4, 4) == 0;
+}
+
+// In input order, a clean S1 or S3 line that ends in CR LF is its own bytes
+// in the output: a run of such lines, one after the other in the input and
+// each keyed as usual, goes out in one copy.  Writes the run from record r
+// on and returns the record after it (r when there is none).  The line that
+// ends the run is left to the usual path, which also fails a changed line.
+static unsigned short PutRun(unsigned short r)
+{
+    TextPos start = filepos[r];
+    long room;
+    const char *line = TextBytesAt(fin, start, &room);
+    if (!line) return r;
+    long run = 0;
+    unsigned short next = r;
+    for (; next < loopcount; next++) {
+        int length = filelen[next];
+        if (!length || filepos[next] != start + run || run + length + 2 > room) break;
+        const char *at = line + run;
+        if (at[length] != '\r' || at[length + 1] != '\n' || !IsKeyedWordLine(at, faddr[next])) break;
+        run += length + 2;
+    }
+    if (next > r) TextPutBytes(fout, line, run);
+    return next;
 }
 
 static int WriteSorted(void)
@@ -351,6 +383,7 @@ static int WriteSorted(void)
     unsigned short ahead[READ_AHEAD];
 
     SortKeys(faddr, loopcount, sort_function);
+    int in_order = SortedInInputOrder();
     for (unsigned short lcnt = 0; lcnt < READ_AHEAD && lcnt < loopcount; lcnt++)
         ahead[lcnt] = (unsigned short)SortedRecord(lcnt);
     for (unsigned short lcnt = 0; lcnt < loopcount; lcnt++) {
@@ -370,6 +403,14 @@ static int WriteSorted(void)
         if (line) {
             if (!IsKeyedLine(line, key)) return ReadFailed();
             PutCleanLine(line, body);
+            // A line written as read that ends in CR LF: the lines after it
+            // may go out as a run.
+            if (line[1] != '2' && in_order && line[body] == '\r' && lcnt + 1 < loopcount) {
+                unsigned short end = PutRun((unsigned short)(lcnt + 1));
+                // In input order record p stands at position p.
+                for (unsigned short p = end; p < end + READ_AHEAD && p < loopcount; p++) ahead[p % READ_AHEAD] = p;
+                lcnt = (unsigned short)(end - 1);
+            }
             continue;
         }
         TextSeek(fin, filepos[fndx]);

@@ -279,6 +279,13 @@ const char *TextLineAt(TextIn *in, TextPos pos, int body)
     return (const char *)p;
 }
 
+const char *TextBytesAt(TextIn *in, TextPos pos, long *room)
+{
+    if (pos < in->base || pos >= in->base + in->len) return 0;
+    *room = (long)(in->base + in->len - pos);
+    return (const char *)in->win + (pos - in->base);
+}
+
 static int GetLine(TextIn *in, char *buf, int *cut, int *nul);
 
 int TextGetLine(TextIn *in, char *buf, int *cut, int *nul)
@@ -472,6 +479,8 @@ char *TextPutRoom(TextOut *out, int n)
 void TextPutDone(TextOut *out, int n) { out->used += n; }
 
 void TextCopy(char *to, const char *from, int n) { CopyLine(to, from, n); }
+
+void TextPutBytes(TextOut *out, const char *bytes, long n) { PutBytes(out, bytes, n); }
 
 #ifdef __SSE2__
 // The bit map of the 64 bytes at p: bit i set where p[i] is below 27.

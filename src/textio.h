@@ -49,6 +49,9 @@ const char *TextCleanLine(TextIn *in, int *body);
 // CR LF: where it starts, and the position moves past it.  0 otherwise; the
 // caller then seeks and reads it.  Clears the end-of-file indicator.
 const char *TextLineAt(TextIn *in, TextPos pos, int body);
+// Where the byte at pos lies in memory, where TextLineAt finds lines, and
+// in *room how many bytes from there on do; 0 when it does not lie there.
+const char *TextBytesAt(TextIn *in, TextPos pos, long *room);
 int TextEof(TextIn *in);
 int TextError(TextIn *in);       // a read failed: not the end of the input
 // Sets the read error, and tells of it, when a read failed or the file is no
@@ -78,6 +81,8 @@ void TextPutRecord(TextOut *out, const char *text, int body);
 // to be written in place; TextPutDone then takes the n characters written.
 char *TextPutRoom(TextOut *out, int n);
 void TextPutDone(TextOut *out, int n);
+// Writes n bytes as they are.
+void TextPutBytes(TextOut *out, const char *bytes, long n);
 // Copies n bytes, a line's worth, faster than the library does.
 void TextCopy(char *to, const char *from, int n);
 // Copies the clean lines (as TextCleanLine finds them) that follow in the
