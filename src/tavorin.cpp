@@ -313,7 +313,7 @@ static char *WidenInFront(char *buf, int *length, char type)
 
 // Writes the clean line `line` of `body` characters (TextLineAt), an S2
 // line widened, straight into the output.
-static void PutCleanLine(const char *line, int body)
+static inline void PutCleanLine(const char *line, int body)
 {
     int record = line[1] == '2' ? RecordLength(line, body) : 0;
     if (record < 4) {
@@ -347,28 +347,51 @@ static int IsKeyedWordLine(const char *line, const char *key)
     return line[1] == '1' && memcmp(key, "0000", 4) == 0 && memcmp(key + 4, line + 4, 4) == 0;
 }
 
-// In input order, a clean S1 or S3 line that ends in CR LF is its own bytes
-// in the output: a run of such lines, one after the other in the input and
-// each keyed as usual, goes out in one copy.  Writes the run from record r
-// on and returns the record after it (r when there is none).  The line that
+// IsKeyedLine for an S2 line; 0 for any other.
+static int IsKeyedS2Line(const char *line, const char *key)
+{
+    return line[0] == 'S' && line[1] == '2' && memcmp(key, "00", 2) == 0 && memcmp(key + 2, line + 4, 4) == 0 &&
+           memcmp(key + 6, line + 8, 2) == 0;
+}
+
+// In input order the records' lines follow each other in the input, but
+// for the headers between them.  From record r on, the clean S1, S2 and S3
+// lines that end in CR LF and follow each other so, each keyed as usual,
+// go out here: an S1 or S3 line is its own bytes in the output, so that a
+// run of them goes out in one copy; an S2 line is widened.  Returns the
+// record after the last one written (r when there is none).  The line that
 // ends the run is left to the usual path, which also fails a changed line.
 static unsigned short PutRun(unsigned short r)
 {
-    TextPos start = filepos[r];
+    TextPos expect = filepos[r];   // where the next line must start
     long room;
-    const char *line = TextBytesAt(fin, start, &room);
-    if (!line) return r;
-    long run = 0;
+    const char *at = TextBytesAt(fin, expect, &room);
+    if (!at) return r;
+    const char *end = at + room;
     unsigned short next = r;
-    for (; next < loopcount; next++) {
-        int length = filelen[next];
-        if (!length || filepos[next] != start + run || run + length + 2 > room) break;
-        const char *at = line + run;
-        if (at[length] != '\r' || at[length + 1] != '\n' || !IsKeyedWordLine(at, faddr[next])) break;
-        run += length + 2;
+    for (;;) {
+        unsigned short first = next;
+        const char *copied = at;
+        for (; next < loopcount; next++) {
+            int length = filelen[next];
+            if (!length || filepos[next] != expect || length + 2 > end - at || at[length] != '\r' ||
+                at[length + 1] != '\n' || !IsKeyedWordLine(at, faddr[next]))
+                break;
+            at += length + 2;
+            expect += length + 2;
+        }
+        if (at > copied) TextPutBytes(fout, copied, at - copied);
+        for (; next < loopcount; next++) {
+            int length = filelen[next];
+            if (!length || filepos[next] != expect || length + 2 > end - at || at[length] != '\r' ||
+                at[length + 1] != '\n' || !IsKeyedS2Line(at, faddr[next]))
+                break;
+            PutCleanLine(at, length);
+            at += length + 2;
+            expect += length + 2;
+        }
+        if (next == first) return next;
     }
-    if (next > r) TextPutBytes(fout, line, run);
-    return next;
 }
 
 static int WriteSorted(void)
@@ -403,9 +426,9 @@ static int WriteSorted(void)
         if (line) {
             if (!IsKeyedLine(line, key)) return ReadFailed();
             PutCleanLine(line, body);
-            // A line written as read that ends in CR LF: the lines after it
-            // may go out as a run.
-            if (line[1] != '2' && in_order && line[body] == '\r' && lcnt + 1 < loopcount) {
+            // After a line that ends in CR LF, the lines that follow it may
+            // go out as a run.
+            if (in_order && line[body] == '\r' && lcnt + 1 < loopcount) {
                 unsigned short end = PutRun((unsigned short)(lcnt + 1));
                 // In input order record p stands at position p.
                 for (unsigned short p = end; p < end + READ_AHEAD && p < loopcount; p++) ahead[p % READ_AHEAD] = p;

@@ -2,7 +2,8 @@
 # (widened), then S3 records, which go out as read in long runs.  The runs
 # break at a header between records (it goes to the top), at a line with a
 # CR inside (dropped), at a line that ends in LF alone, at the S2 records;
-# a line with blanks after it and one in lower case are written as read.
+# lines with blanks after them keep them, and a line in lower case is
+# written as read.
 awk 'function hex(v, w) { return sprintf("%0" w "X", v) }
      function record(type, addr, alen,   sum, line, i, b) {
          sum = 16 + alen + 1; line = ""
@@ -22,6 +23,7 @@ awk 'function hex(v, w) { return sprintf("%0" w "X", v) }
              if (i == 400) printf "S0030000FC\r\n" > "input.s19"
              if (i == 700) { out = in_line; in_line = substr(in_line, 1, 6) "\r" substr(in_line, 7) }
              if (i == 2000) end = "\n"
+             if (i == 1200) { in_line = in_line "  "; out = out "  " }
              if (i == 2500) { in_line = in_line "  "; out = in_line }
              if (i == 2800) { in_line = "S" tolower(substr(in_line, 2)); out = in_line }
              printf "%s%s", in_line, end > "input.s19"
