@@ -159,7 +159,7 @@ static void PutHex2(char *at, unsigned char value)
 
 // Stores the record at pos, whose line is `line`, under the next number;
 // `body` is the clean line's length before its line end, or 0.
-static void StoreRecord(const char *line, TextPos pos, int body)
+static inline void StoreRecord(const char *line, TextPos pos, int body)
 {
     if (loopcount == 0) TextKeepFrom(fin, pos);
     filepos[loopcount] = pos;
