@@ -188,52 +188,6 @@ static inline long LineEnd(const unsigned char *p, long body, long take)
     return 0;
 }
 
-// The usual line, taken in one go: the window holds it whole within the read
-// limit, it ends in LF or CR LF, and no other byte below 27 (NUL, Ctrl-Z, a
-// stray CR, any control character) stands in it.  Returns its length, or 0
-// when the byte-by-byte path must decide; buf is then changed only where that
-// path will store characters too.
-static inline int TakeWholeLine(TextIn *in, char *buf)
-{
-    const unsigned char *p = in->win + in->at;
-    long take = in->len - in->at;
-    if (take > TEXT_READ_MAX + 1) take = TEXT_READ_MAX + 1;
-    long body, used;
-#ifdef __SSE2__
-    // Looks for the first low byte and copies sixteen bytes at a time.  A
-    // block is stored once it is known to be clean, the block holding the
-    // line end once the line is known to be whole.
-    const __m128i limit = _mm_set1_epi8(26);
-    long i = 0;
-    for (; i + 16 <= take; i += 16) {
-        __m128i v = _mm_loadu_si128((const __m128i *)(p + i));
-        int low = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, limit), v));
-        if (low) {
-            body = i + __builtin_ctz((unsigned)low);
-            used = LineEnd(p, body, take);
-            if (!used) return 0;
-            _mm_storeu_si128((__m128i *)(buf + i), v);
-            goto whole;
-        }
-        _mm_storeu_si128((__m128i *)(buf + i), v);
-    }
-    for (; i < take && p[i] >= 27; i++) buf[i] = (char)p[i];
-    body = i;
-    used = LineEnd(p, body, take);
-    if (!used) return 0;
-whole:
-#else
-    body = FirstLowByte(p, take);
-    used = LineEnd(p, body, take);
-    if (!used) return 0;
-    memcpy(buf, p, (size_t)body);
-#endif
-    buf[body] = '\n';
-    buf[body + 1] = 0;
-    in->at += used;
-    return (int)body + 1;
-}
-
 // Index of the first byte below 27 in p[0, n), or n.
 static inline long FirstControl(const unsigned char *p, long n)
 {
@@ -251,6 +205,25 @@ static inline long FirstControl(const unsigned char *p, long n)
 #else
     return FirstLowByte(p, n);
 #endif
+}
+
+// The usual line, taken in one go: the window holds it whole within the read
+// limit, it ends in LF or CR LF, and no other byte below 27 (NUL, Ctrl-Z, a
+// stray CR, any control character) stands in it.  Returns its length, or 0
+// when the byte-by-byte path must decide; buf is then unchanged.
+static inline int TakeWholeLine(TextIn *in, char *buf)
+{
+    const unsigned char *p = in->win + in->at;
+    long take = in->len - in->at;
+    if (take > TEXT_READ_MAX + 1) take = TEXT_READ_MAX + 1;
+    long body = FirstControl(p, take);
+    long used = LineEnd(p, body, take);
+    if (!used) return 0;
+    memcpy(buf, p, (size_t)body);
+    buf[body] = '\n';
+    buf[body + 1] = 0;
+    in->at += used;
+    return (int)body + 1;
 }
 
 const char *TextCleanLine(TextIn *in, int *body)
