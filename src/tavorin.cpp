@@ -354,6 +354,16 @@ static int IsKeyedS2Line(const char *line, const char *key)
            memcmp(key + 6, line + 8, 2) == 0;
 }
 
+// The length of record r's line when it is a clean line that ends in CR LF
+// and stands at `at` (file position `expect`), before `end`; 0 otherwise.
+static inline int RunLine(unsigned short r, const char *at, const char *end, TextPos expect)
+{
+    int length = filelen[r];
+    if (!length || filepos[r] != expect || length + 2 > end - at || at[length] != '\r' || at[length + 1] != '\n')
+        return 0;
+    return length;
+}
+
 // In input order the records' lines follow each other in the input, but
 // for the headers between them.  From record r on, the clean S1, S2 and S3
 // lines that end in CR LF and follow each other so, each keyed as usual,
@@ -373,19 +383,15 @@ static unsigned short PutRun(unsigned short r)
         unsigned short first = next;
         const char *copied = at;
         for (; next < loopcount; next++) {
-            int length = filelen[next];
-            if (!length || filepos[next] != expect || length + 2 > end - at || at[length] != '\r' ||
-                at[length + 1] != '\n' || !IsKeyedWordLine(at, faddr[next]))
-                break;
+            int length = RunLine(next, at, end, expect);
+            if (!length || !IsKeyedWordLine(at, faddr[next])) break;
             at += length + 2;
             expect += length + 2;
         }
         if (at > copied) TextPutBytes(fout, copied, at - copied);
         for (; next < loopcount; next++) {
-            int length = filelen[next];
-            if (!length || filepos[next] != expect || length + 2 > end - at || at[length] != '\r' ||
-                at[length + 1] != '\n' || !IsKeyedS2Line(at, faddr[next]))
-                break;
+            int length = RunLine(next, at, end, expect);
+            if (!length || !IsKeyedS2Line(at, faddr[next])) break;
             PutCleanLine(at, length);
             at += length + 2;
             expect += length + 2;
