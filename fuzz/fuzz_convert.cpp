@@ -21,7 +21,6 @@ int TavorinMain(int argc, char *argv[]);
 // The program's state, which a fresh process would start with zeroed.
 extern char faddr[5000][13];
 extern TextPos filepos[5000];
-extern unsigned char filelen[5000];
 extern char srbuf[TEXT_LINE_BUFFER];
 extern unsigned short loopcount;
 extern char stype;
@@ -222,7 +221,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     unlink("~new.s19");
     memset(faddr, 0, sizeof faddr);
     memset(filepos, 0, sizeof filepos);
-    memset(filelen, 0, sizeof filelen);
     memset(srbuf, 0, sizeof srbuf);
     loopcount = 0;
     stype = 0;

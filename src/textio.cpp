@@ -43,9 +43,10 @@ struct TextIn {
     TextPos base;               // file offset of win[0]
     long len;                   // bytes valid in win
     long at;                    // index of the next byte; may equal len
-    int eof, err;
+    int err;
     TextPos keep_from;          // -1: nothing needs keeping
     int mapped;                 // the window is a mapping, not the buffer
+    char line[TEXT_LINE_BUFFER];   // a line read by the text-mode rules
     unsigned char buffer[kWindow];
 };
 
@@ -106,7 +107,7 @@ TextIn *TextOpenIn(const char *name)
     in->file = f;
     in->base = 0;
     in->len = in->at = 0;
-    in->eof = in->err = 0;
+    in->err = 0;
     in->keep_from = -1;
     in->mapped = OsMapsFiles() && in->opened.size > 0;
     return in;
@@ -153,13 +154,23 @@ static int IsLittleEndian(void)
     memcpy(&first, &one, 1);
     return first == 1;
 }
+#endif
 
 // Index of the first byte below 27 (the controls NUL, LF, CR and Ctrl-Z are
-// among them) in p[0, n), or n.  Eight bytes at a time.
-static inline long FirstLowByte(const unsigned char *p, long n)
+// among them) in p[0, n), or n: sixteen bytes at a time with SSE2, eight
+// elsewhere.
+static inline long FirstControl(const unsigned char *p, long n)
 {
-    const uint64_t ones = 0x0101010101010101ULL, high_bits = 0x8080808080808080ULL;
     long i = 0;
+#ifdef __SSE2__
+    const __m128i limit = _mm_set1_epi8(26);
+    for (; i + 16 <= n; i += 16) {
+        __m128i v = _mm_loadu_si128((const __m128i *)(p + i));
+        int low = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, limit), v));
+        if (low) return i + __builtin_ctz((unsigned)low);
+    }
+#else
+    const uint64_t ones = 0x0101010101010101ULL, high_bits = 0x8080808080808080ULL;
     for (; i + 8 <= n; i += 8) {
         uint64_t v;
         memcpy(&v, p + i, 8);
@@ -170,157 +181,119 @@ static inline long FirstLowByte(const unsigned char *p, long n)
             break;
         }
     }
-    for (; i < n; i++)
-        if (p[i] < 27) return i;
-    return n;
-}
 #endif
-
-// Finishes a line whose body (the characters before its line end) is
-// p[0, body): it must end in LF or CR LF within `take` bytes and fit one read.
-// Returns the number of window bytes it uses, or 0.
-static inline long LineEnd(const unsigned char *p, long body, long take)
-{
-    if (body >= take || body + 1 > TEXT_READ_MAX) return 0;
-    unsigned char c = p[body];
-    if (c == '\n') return body + 1;
-    if (c == '\r' && body + 1 < take && p[body + 1] == '\n') return body + 2;
-    return 0;
-}
-
-// Index of the first byte below 27 in p[0, n), or n.
-static inline long FirstControl(const unsigned char *p, long n)
-{
-#ifdef __SSE2__
-    const __m128i limit = _mm_set1_epi8(26);
-    long i = 0;
-    for (; i + 16 <= n; i += 16) {
-        __m128i v = _mm_loadu_si128((const __m128i *)(p + i));
-        int low = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, limit), v));
-        if (low) return i + __builtin_ctz((unsigned)low);
-    }
     for (; i < n && p[i] >= 27; i++) {
     }
     return i;
-#else
-    return FirstLowByte(p, n);
-#endif
 }
 
-// The usual line, taken in one go: the window holds it whole within the read
-// limit, it ends in LF or CR LF, and no other byte below 27 (NUL, Ctrl-Z, a
-// stray CR, any control character) stands in it.  Returns its length, or 0
-// when the byte-by-byte path must decide; buf is then unchanged.
-static inline int TakeWholeLine(TextIn *in, char *buf)
+// The usual line, taken where it lies: the window holds it whole within the
+// read limit, it ends in LF or CR LF, and no other byte below 27 (NUL,
+// Ctrl-Z, a stray CR, any control character) stands in it.  Returns 0 when
+// the line is not so; ReadSlowly then reads it.
+static inline int TakeCleanLine(TextIn *in, TextLine *line)
 {
     const unsigned char *p = in->win + in->at;
     long take = in->len - in->at;
     if (take > TEXT_READ_MAX + 1) take = TEXT_READ_MAX + 1;
     long body = FirstControl(p, take);
-    long used = LineEnd(p, body, take);
-    if (!used) return 0;
-    memcpy(buf, p, (size_t)body);
-    buf[body] = '\n';
-    buf[body + 1] = 0;
+    if (body >= take || body + 1 > TEXT_READ_MAX) return 0;
+    long used;
+    if (p[body] == '\n')
+        used = body + 1;
+    else if (p[body] == '\r' && body + 1 < take && p[body + 1] == '\n')
+        used = body + 2;
+    else
+        return 0;
     in->at += used;
-    return (int)body + 1;
+    line->text = (const char *)p;
+    line->length = (int)body;
+    line->outcome = TEXT_LF;
+    return 1;
 }
 
-const char *TextCleanLine(TextIn *in, int *body)
+// Any other line, byte by byte by the text-mode rules into the stream's own
+// buffer.
+__attribute__((noinline)) static void ReadSlowly(TextIn *in, TextLine *line)
 {
-    if (in->at >= in->len) return 0;
-    const unsigned char *p = in->win + in->at;
-    long take = in->len - in->at;
-    if (take > TEXT_READ_MAX + 1) take = TEXT_READ_MAX + 1;
-    long b = FirstControl(p, take);
-    long used = LineEnd(p, b, take);
-    if (!used) return 0;
-    in->at += used;
-    *body = (int)b;
-    return (const char *)p;
-}
-
-const char *TextLineAt(TextIn *in, TextPos pos, int body)
-{
-    in->eof = 0;
-    if (pos < in->base || pos + body + 1 > in->base + in->len) return 0;
-    long at = (long)(pos - in->base);
-    const unsigned char *p = in->win + at;
-    long used = LineEnd(p, body, in->len - at);
-    if (!used) return 0;
-    in->at = at + used;
-    return (const char *)p;
-}
-
-const char *TextBytesAt(TextIn *in, TextPos pos, long *room)
-{
-    if (pos < in->base || pos >= in->base + in->len) return 0;
-    *room = (long)(in->base + in->len - pos);
-    return (const char *)in->win + (pos - in->base);
-}
-
-static int GetLine(TextIn *in, char *buf, int *cut, int *nul);
-
-int TextGetLine(TextIn *in, char *buf, int *cut, int *nul)
-{
-    *cut = *nul = 0;
-    int n = GetLine(in, buf, cut, nul);
-    if (in->mapped && OsMapLost()) in->err = 1;
-    return n;
-}
-
-static int GetLine(TextIn *in, char *buf, int *cut, int *nul)
-{
-    if (in->at < in->len) {
-        int n = TakeWholeLine(in, buf);
-        if (n) return n;
-    }
-    int n = 0;
-    int ended = 0;
+    char *buf = in->line;
+    int n = 0, outcome = 0;
     for (;;) {
         if (in->at == in->len && !Refill(in)) {
-            ended = 1;
+            outcome |= TEXT_END;
             break;
         }
-        // Byte by byte up to the end of the window or a byte that needs a
-        // decision (CR, LF, Ctrl-Z).
+        // Up to the end of the window or a byte that needs a decision (CR,
+        // LF, Ctrl-Z).
         const unsigned char *p = in->win + in->at;
         const unsigned char *end = in->win + in->len;
         int c = 0;
         while (p < end && n < TEXT_READ_MAX) {
             c = *p;
             if (c == '\r' || c == '\n' || c == 26) break;
-            *nul |= c == 0;
+            if (c == 0) outcome |= TEXT_NUL;
             buf[n++] = (char)c;
             p++;
         }
         in->at = (long)(p - in->win);
-        if (n == TEXT_READ_MAX) break;
+        if (n == TEXT_READ_MAX) {
+            // The line goes on unless only carriage returns and the end follow.
+            while ((c = Peek(in)) == '\r') in->at++;
+            if (c >= 0) outcome |= TEXT_CUT;
+            break;
+        }
         if (p == end) continue;
         if (c == 26) {
-            ended = 1;
+            outcome |= TEXT_END;
             break;
         }
         in->at++;
         if (c == '\n') {
-            buf[n++] = '\n';
+            outcome |= TEXT_LF;
             break;
         }
         // A carriage return: dropped.
     }
-    if (n == TEXT_READ_MAX && buf[n - 1] != '\n') {
-        int c;
-        while ((c = Peek(in)) == '\r') in->at++;
-        *cut = c >= 0;
-    }
-    if (ended) in->eof = 1;
-    if (n == 0) return 0;
-    buf[n] = 0;
-    return n;
+    // A mapped page the file lost reads as NULs, which no clean line holds.
+    if (in->mapped && OsMapLost()) in->err = 1;
+    line->text = buf;
+    line->length = n;
+    line->outcome = outcome;
 }
 
-int TextEof(TextIn *in) { return in->eof; }
-int TextError(TextIn *in) { return in->err; }
+void TextGetLine(TextIn *in, TextLine *line)
+{
+    if (in->at >= in->len || !TakeCleanLine(in, line)) ReadSlowly(in, line);
+    if (in->err) line->outcome |= TEXT_FAILED;
+}
+
+void TextGetLineAt(TextIn *in, TextPos pos, int length, TextLine *line)
+{
+    // A line that still lies where it lay, ending in LF or CR LF after the
+    // characters the read before gave, is the same line: the characters
+    // before its end were all taken as they are.
+    if (pos >= in->base && pos - in->base + length + 2 <= in->len) {
+        long at = (long)(pos - in->base);
+        const unsigned char *p = in->win + at;
+        long used = p[length] == '\n' ? length + 1 : p[length] == '\r' && p[length + 1] == '\n' ? length + 2 : 0;
+        if (used) {
+            in->at = at + used;
+            line->text = (const char *)p;
+            line->length = length;
+            line->outcome = in->err ? TEXT_LF | TEXT_FAILED : TEXT_LF;
+            return;
+        }
+    }
+    if (pos >= in->base && pos <= in->base + in->len) {
+        in->at = (long)(pos - in->base);
+    } else {
+        in->base = pos;
+        in->len = in->at = 0;
+    }
+    TextGetLine(in, line);
+}
+
+TextPos TextTell(TextIn *in) { return in->base + in->at; }
 
 int TextChanged(TextIn *in)
 {
@@ -329,27 +302,6 @@ int TextChanged(TextIn *in)
     if (!in->err && (OsStateOf(in->file, &now) || now.size != in->opened.size || now.modified != in->opened.modified))
         in->err = 1;
     return in->err;
-}
-TextPos TextTell(TextIn *in) { return in->base + in->at; }
-
-void TextSeek(TextIn *in, TextPos pos)
-{
-    in->eof = 0;
-    if (pos >= in->base && pos <= in->base + in->len) {
-        in->at = (long)(pos - in->base);
-    } else {
-        in->base = pos;
-        in->len = in->at = 0;
-    }
-}
-
-void TextWillRead(TextIn *in, TextPos pos)
-{
-    // The first two cache lines hold most lines whole.
-    if (pos >= in->base && pos + 64 <= in->base + in->len) {
-        __builtin_prefetch(in->win + (pos - in->base));
-        __builtin_prefetch(in->win + (pos - in->base) + 63);
-    }
 }
 
 void TextKeepFrom(TextIn *in, TextPos pos)
@@ -381,24 +333,11 @@ TextOut *TextOpenOut(const char *name, TextIn *keep)
     return out;
 }
 
-static void Flush(TextOut *out)
+__attribute__((noinline)) static void Flush(TextOut *out)
 {
     // After a failure the rest is dropped; the failure is reported at close.
     if (!out->err && WriteAll(out->file, out->buf, out->used)) out->err = 1;
     out->used = 0;
-}
-
-static void PutBytes(TextOut *out, const char *bytes, long n)
-{
-    while (n > 0) {
-        if (out->used == kOutBuffer) Flush(out);
-        long room = kOutBuffer - out->used;
-        long part = n < room ? n : room;
-        memcpy(out->buf + out->used, bytes, (size_t)part);
-        out->used += part;
-        bytes += part;
-        n -= part;
-    }
 }
 
 // Copies a line's worth of bytes: the library's memcpy costs more to start
@@ -417,143 +356,17 @@ static inline void CopyLine(char *to, const char *from, long n)
     memcpy(to, from, (size_t)n);
 }
 
-void TextPutLine(TextOut *out, const char *text, int length)
+void TextPutLine(TextOut *out, const TextLine *line)
 {
-    int lf = length > 0 && text[length - 1] == '\n';
-    long body = length - lf;
-    if (out->used + body + 2 <= kOutBuffer) {
-        CopyLine(out->buf + out->used, text, body);
-        out->used += body;
-    } else {
-        PutBytes(out, text, body);
+    long n = line->length;
+    if (out->used + n + 2 > kOutBuffer) Flush(out);
+    char *to = out->buf + out->used;
+    CopyLine(to, line->text, n);
+    if (line->outcome & TEXT_LF) {
+        to[n++] = '\r';
+        to[n++] = '\n';
     }
-    if (lf) {
-        if (out->used + 2 > kOutBuffer) Flush(out);
-        out->buf[out->used++] = '\r';
-        out->buf[out->used++] = '\n';
-    }
-}
-
-void TextPutRecord(TextOut *out, const char *text, int body)
-{
-    char *to = TextPutRoom(out, body + 2);
-    CopyLine(to, text, body);
-    to[body] = '\r';
-    to[body + 1] = '\n';
-    out->used += body + 2;
-}
-
-char *TextPutRoom(TextOut *out, int n)
-{
-    if (out->used + n > kOutBuffer) Flush(out);
-    return out->buf + out->used;
-}
-
-void TextPutDone(TextOut *out, int n) { out->used += n; }
-
-void TextCopy(char *to, const char *from, int n) { CopyLine(to, from, n); }
-
-void TextPutBytes(TextOut *out, const char *bytes, long n) { PutBytes(out, bytes, n); }
-
-#ifdef __SSE2__
-// The bit map of the 64 bytes at p: bit i set where p[i] is below 27.
-static inline uint64_t LowBytes64(const unsigned char *p)
-{
-    const __m128i limit = _mm_set1_epi8(26);
-    __m128i a = _mm_loadu_si128((const __m128i *)p), b = _mm_loadu_si128((const __m128i *)(p + 16));
-    __m128i c = _mm_loadu_si128((const __m128i *)(p + 32)), d = _mm_loadu_si128((const __m128i *)(p + 48));
-    uint64_t ma = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(a, limit), a));
-    uint64_t mb = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(b, limit), b));
-    uint64_t mc = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(c, limit), c));
-    uint64_t md = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, limit), d));
-    return ma | mb << 16 | mc << 32 | md << 48;
-}
-#endif
-
-void TextCopyLines(TextIn *in, TextOut *out, const char *start)
-{
-    // The loop keeps the positions in locals: the stores into the output
-    // could otherwise be taken to change them.  Lines that end in CR LF go
-    // out as they are, and are copied in runs.  With SSE2 the window is
-    // looked at in blocks of 64 bytes, each once: `map` holds the bits of
-    // the bytes below 27 from `at` on in the block at `block`.
-    const unsigned char *win = in->win;
-    const long len = in->len;
-    uint16_t first_two;   // the two characters, compared at once
-    memcpy(&first_two, start, 2);
-    long at = in->at, run = at;
-    char *buf = out->buf;
-    long used = out->used;
-#ifdef __SSE2__
-    long block = at & ~63L;
-    uint64_t map = block + 64 <= len ? LowBytes64(win + block) & ~(uint64_t)0 << (at - block) : 0;
-#endif
-    while (at + 2 <= len) {
-        uint16_t two;
-        memcpy(&two, win + at, 2);
-        if (two != first_two) break;
-        long end;   // the first byte below 27 from at on
-#ifdef __SSE2__
-        while (!map) {
-            block += 64;
-            if (block + 64 > len || block - at > TEXT_READ_MAX) goto done;
-            map = LowBytes64(win + block);
-        }
-        end = block + __builtin_ctzll(map);
-#else
-        long take = len - at < TEXT_READ_MAX + 1 ? len - at : TEXT_READ_MAX + 1;
-        end = at + FirstControl(win + at, take);
-        if (end == at + take) break;
-#endif
-        long body = end - at;
-        if (body >= TEXT_READ_MAX) break;
-        if (win[end] == '\n') {
-            if (at > run || used + body + 2 > kOutBuffer) {
-                out->used = used;
-                PutBytes(out, (const char *)win + run, at - run);
-                if (out->used + body + 2 > kOutBuffer) Flush(out);
-                used = out->used;
-            }
-            char *to = buf + used;
-            const char *from = (const char *)win + at;
-#ifdef __SSE2__
-            // A short line (most headers) in two blocks that may overlap.
-            if (body >= 16 && body <= 32) {
-                __m128i head = _mm_loadu_si128((const __m128i *)from);
-                __m128i tail = _mm_loadu_si128((const __m128i *)(from + body - 16));
-                _mm_storeu_si128((__m128i *)to, head);
-                _mm_storeu_si128((__m128i *)(to + body - 16), tail);
-            } else
-#endif
-                CopyLine(to, from, body);
-            to[body] = '\r';
-            to[body + 1] = '\n';
-            used += body + 2;
-            at = end + 1;
-            run = at;
-        } else if (win[end] == '\r' && end + 1 < len && win[end + 1] == '\n') {
-            at = end + 2;
-        } else {
-            break;
-        }
-#ifdef __SSE2__
-        // Past the line end, which may close the block or (a CR LF) reach
-        // into the next one.
-        if (at - block >= 64) {
-            block += 64;
-            if (block + 64 > len) break;
-            map = LowBytes64(win + block);
-        }
-        map &= ~(uint64_t)0 << (at - block);
-#endif
-    }
-#ifdef __SSE2__
-done:
-#endif
-    out->used = used;
-    if (at > run) PutBytes(out, (const char *)win + run, at - run);
-    in->at = at;
-    if (in->mapped && OsMapLost()) in->err = 1;
+    out->used += n;
 }
 
 int TextCloseOut(TextOut *out)

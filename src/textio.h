@@ -1,18 +1,35 @@
 // The text streams the converter reads and writes: a regular file read as
-// text with positions that can be restored, a file written as text, and the
-// two message channels.  They stand on the system's calls (os.h).
+// text, line by line, with positions that can be read again; a file written
+// as text; and the two message channels.  They stand on the system's calls
+// (os.h).
 #ifndef TAVORIN_TEXTIO_H
 #define TAVORIN_TEXTIO_H
 
-// Most characters one line read stores.
+// Most characters one line read stores, its line feed included.
 #define TEXT_READ_MAX 199
-// The size a line buffer must have: a read stores its characters and a NUL,
-// and may use the bytes after them as scratch.
+// The size of a buffer that holds a line as read, two more characters (a
+// widened record) and a NUL.
 #define TEXT_LINE_BUFFER 224
 
-typedef long long TextPos;       // a byte offset in the input file
+typedef long long TextPos;   // a byte offset in the input file
 struct TextIn;
 struct TextOut;
+
+// How a read ended: bits of TextLine's `outcome`.
+enum {
+    TEXT_LF = 1,        // at a line feed, which is not among the characters
+    TEXT_CUT = 2,       // at the most one read stores, the line going on
+    TEXT_NUL = 4,       // a NUL is among the characters
+    TEXT_END = 8,       // at the end of the input, before a line feed
+    TEXT_FAILED = 16    // reading the file failed, or it lost a mapped page
+};
+
+// One line, as a read gives it: its characters, and how the read ended.
+struct TextLine {
+    const char *text;   // the characters read, carriage returns dropped
+    int length;         // how many
+    int outcome;        // TEXT_LF and the others
+};
 
 // Readies the process for the streams; call it first.  A write to a broken
 // pipe or past the file-size limit then fails instead of ending the program.
@@ -27,68 +44,28 @@ void TextArguments(int *argc, char ***argv);
 TextIn *TextOpenIn(const char *name);
 void TextCloseIn(TextIn *in);
 
-// Reads one line as text: carriage returns are dropped, Ctrl-Z ends the input,
-// and at most TEXT_READ_MAX characters up to and including a line feed are
-// stored, followed by a NUL.  Returns how many were stored; 0 leaves buf as it
-// was.  The end-of-file indicator is set when the read ran into the end of the
-// input before a line feed.  *cut is set when the line goes on past the
-// characters stored, *nul when a NUL is among them.  buf holds
-// TEXT_LINE_BUFFER bytes.  A file that shrinks while it is read gives a read
-// error, not a crash.
-int TextGetLine(TextIn *in, char *buf, int *cut, int *nul);
-// The next line, when it is clean: it lies whole in memory, ends in LF or
-// CR LF, holds no other byte below 27 (no NUL, Ctrl-Z or stray CR), and fits
-// one read.  Returns where it starts, without copying it, sets *body to the
-// number of its characters before the line end, and moves past it.  Returns
-// 0, and moves nowhere, for any other line: TextGetLine reads that one.
-// A mapped page that the file lost reads as NULs, so that no line in it is
-// clean; TextChanged tells of the loss.
-const char *TextCleanLine(TextIn *in, int *body);
-// The clean line at pos again, that TextCleanLine found with `body`
-// characters, when it still lies in memory and still ends there in LF or
-// CR LF: where it starts, and the position moves past it.  0 otherwise; the
-// caller then seeks and reads it.  Clears the end-of-file indicator.
-const char *TextLineAt(TextIn *in, TextPos pos, int body);
-// Where the byte at pos lies in memory, where TextLineAt finds lines, and
-// in *room how many bytes from there on do; 0 when it does not lie there.
-const char *TextBytesAt(TextIn *in, TextPos pos, long *room);
-int TextEof(TextIn *in);
-int TextError(TextIn *in);       // a read failed: not the end of the input
-// Sets the read error, and tells of it, when a read failed or the file is no
-// longer as it was opened: another size or another time of last change, or
-// a mapped page lost.
-int TextChanged(TextIn *in);
+// Reads the next line as text: carriage returns are dropped, Ctrl-Z ends the
+// input, and at most TEXT_READ_MAX characters up to and including a line feed
+// are taken.  A read that finds nothing gives no characters and TEXT_END.  The characters stay valid until the next read or close.  A file
+// that shrinks while it is read gives TEXT_FAILED, not a crash.
+void TextGetLine(TextIn *in, TextLine *line);
+// Reads the line that starts at pos again, as TextGetLine reads it;
+// `length` is the length that the read before gave it.
+void TextGetLineAt(TextIn *in, TextPos pos, int length, TextLine *line);
+// Where the next line starts.
 TextPos TextTell(TextIn *in);
-void TextSeek(TextIn *in, TextPos pos);   // also clears the end-of-file indicator
-
-// Tells the reader that the program will seek back to positions from pos
-// on, so that it keeps what it reads from there in memory while it has room,
-// and serves those seeks without a system call.
+// Tells, once all is read, whether a read failed or the file is no longer as
+// it was opened: another size or another time of last change.
+int TextChanged(TextIn *in);
+// Tells the reader that lines from pos on will be read again, so that it
+// keeps what it reads from there in memory while it has room.
 void TextKeepFrom(TextIn *in, TextPos pos);
-// A hint: the program will soon read the line at pos, so that, when the
-// window holds it, the memory can start to fetch it.
-void TextWillRead(TextIn *in, TextPos pos);
 
 // Opens (creating or emptying) a file to be written as text.  Refuses a file
 // that is the same file as `keep`, before anything of it is changed.
 TextOut *TextOpenOut(const char *name, TextIn *keep);
-// Writes one line of `length` characters, whose line feed, if it has one,
-// is its last character: it becomes CR LF.
-void TextPutLine(TextOut *out, const char *text, int length);
-// Writes `body` characters and CR LF.
-void TextPutRecord(TextOut *out, const char *text, int body);
-// Room for n characters (at most TEXT_LINE_BUFFER) at the end of the output,
-// to be written in place; TextPutDone then takes the n characters written.
-char *TextPutRoom(TextOut *out, int n);
-void TextPutDone(TextOut *out, int n);
-// Writes n bytes as they are.
-void TextPutBytes(TextOut *out, const char *bytes, long n);
-// Copies n bytes, a line's worth, faster than the library does.
-void TextCopy(char *to, const char *from, int n);
-// Copies the clean lines (as TextCleanLine finds them) that follow in the
-// input and begin with the two characters at `start` to the output, each
-// with CR LF, and moves past them.
-void TextCopyLines(TextIn *in, TextOut *out, const char *start);
+// Writes a line's characters and, when it was read with a line feed, CR LF.
+void TextPutLine(TextOut *out, const TextLine *line);
 // Flushes and closes; returns 0 when every write, the flush and the close worked.
 int TextCloseOut(TextOut *out);
 
