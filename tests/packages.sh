@@ -86,7 +86,7 @@ if [ "$part" = install ]; then
     exit $failed
 fi
 
-generator=$(echo "$part" | tr a-z A-Z)
+case $part in deb) generator=DEB ;; rpm) generator=RPM ;; esac
 (cd "$build" && cpack -G "$generator" -B "$work/package" > "$work/cpack.log" 2>&1) || fail "cpack: $(cat "$work/cpack.log")"
 package=$(ls "$work"/package/*."$part" 2>/dev/null | head -n 1)
 
@@ -129,8 +129,10 @@ check_rpm() {
 
 if [ -z "$package" ]; then
     fail "cpack made no .$part"
+elif [ "$part" = deb ]; then
+    check_deb "$package"
 else
-    "check_$part" "$package"
+    check_rpm "$package"
 fi
 
 [ $failed = 0 ] && echo "ok the $part package of tavorin $version"
