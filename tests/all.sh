@@ -4,10 +4,17 @@
 # sum of their results:
 #   bash tests/all.sh [--dry-run]
 # As root, tests/deps.sh first installs what is missing and every stage runs:
-# a stage whose tools are still missing fails.  As anyone else, a stage whose
+# a stage whose tools are still missing fails, and so does a package check
+# whose tools are (TAVORIN_TOOLS_REQUIRED=1).  As anyone else, a stage whose
 # tools are missing is skipped, and its line names the apt-get command that
-# brings them.  A failing stage does not stop the later ones; the exit status
-# is 1 when anything failed.  --dry-run only says which stages would run.
+# brings them; where only the tools of its package checks are missing, the
+# stage runs and those checks skip.  The sum is the plain line
+#   all: N passed, N failed, N skipped
+# only when no stage and no stage's package checks were skipped; otherwise
+# it says how many were, e.g. "...; 5 of 8 stages skipped".  A failing stage
+# does not stop the later ones; the exit status is 1 when anything failed
+# (skips alone fail nothing).  --dry-run only says which stages would run,
+# and that nothing ran.
 # FUZZ_SECONDS bounds the fuzz run (90 by default); JOBS the parallel jobs
 # of builds and CTest (the number of processors by default).
 set -u
@@ -114,19 +121,27 @@ else
     bash tests/deps.sh || echo "tests/deps.sh failed: the stages whose tools are missing fail"
 fi
 
+# As root nothing may skip for want of a tool: a package check whose tools
+# are missing fails instead of skipping (tests/packages.sh).
+if is_root; then export TAVORIN_TOOLS_REQUIRED=1; else unset TAVORIN_TOOLS_REQUIRED; fi
+
 passed=0 failed=0 skipped=0
+stages=0 stages_skipped=0 checks_skipped=0
 closing=()
 for stage in $stage_names; do
+    stages=$((stages + 1))
     title=$(stage_title "$stage")
     unfit=$(stage_unfit "$stage")
     if [ -n "$unfit" ]; then
         closing+=("$title: skipped: $unfit")
+        stages_skipped=$((stages_skipped + 1))
         continue
     fi
-    missing=$(missing_packages "$stage")
+    missing=$(missing_stage_packages "$stage")
     if [ -n "$missing" ]; then
         if ! is_root; then
             closing+=("$title: skipped, its tools are missing: apt-get install $missing")
+            stages_skipped=$((stages_skipped + 1))
             continue
         elif [ $dry_run = 0 ]; then
             closing+=("$title: FAILED: its tools are missing after tests/deps.sh: apt-get install $missing")
@@ -134,9 +149,21 @@ for stage in $stage_names; do
             continue
         fi
     fi
+    # Without the tools of its package checks a stage runs, and those checks
+    # skip (as anyone but root) or fail (as root).
+    checks=$(missing_check_packages "$stage")
+    checks_note=
+    if [ -n "$checks" ] && ! is_root; then
+        checks_skipped=$((checks_skipped + 1))
+        checks_note="; its package checks skipped, their tools are missing: apt-get install $checks"
+    elif [ -n "$checks" ]; then
+        checks_note="; the tools of its package checks are missing after tests/deps.sh: apt-get install $checks"
+    fi
     if [ $dry_run = 1 ]; then
-        if [ -n "$missing" ]; then
-            closing+=("$title: would run, once tests/deps.sh has installed $missing")
+        if [ -n "$missing$checks" ] && is_root; then
+            closing+=("$title: would run, once tests/deps.sh has installed $(missing_packages "$stage")")
+        elif [ -n "$checks" ]; then
+            closing+=("$title: would run, but not its package checks, whose tools are missing: apt-get install $checks")
         else
             closing+=("$title: would run")
         fi
@@ -160,15 +187,27 @@ for stage in $stage_names; do
             line="$line; FAILED: no test ran (counted as 1 failed)"
         fi
         passed=$((passed + p)) failed=$((failed + f)) skipped=$((skipped + s))
-        closing+=("$title: $line")
+        closing+=("$title: $line$checks_note")
     else
         failed=$((failed + 1))
-        closing+=("$title: FAILED before its tests ran, status $status (counted as 1 failed)")
+        closing+=("$title: FAILED before its tests ran, status $status (counted as 1 failed)$checks_note")
     fi
 done
 
 echo
 echo "== summary"
 printf '%s\n' "${closing[@]}"
-echo "all: $passed passed, $failed failed, $skipped skipped"
+if [ $dry_run = 1 ]; then
+    echo "This was a dry run: nothing was built and no test ran."
+    exit 0
+fi
+# The plain line only for a whole run: what did not run is named after it.
+sum="all: $passed passed, $failed failed, $skipped skipped"
+[ $stages_skipped = 0 ] || sum="$sum; $stages_skipped of $stages stages skipped"
+if [ $checks_skipped = 1 ]; then
+    sum="$sum; the package checks of 1 stage skipped"
+elif [ $checks_skipped != 0 ]; then
+    sum="$sum; the package checks of $checks_skipped stages skipped"
+fi
+echo "$sum"
 [ $failed = 0 ]

@@ -4,7 +4,10 @@
 # tools each scenario names (every other tool a stage needs is taken away),
 # as root and as another user (tests/stages.sh's root check replaced), and
 # with the stages themselves replaced by small CTest folders, so that nothing
-# is built.
+# is built.  The sum is the plain "all: N passed, N failed, N skipped" only
+# where nothing was skipped for want of tools.  The package checks of a
+# configured (unbuilt) tree skip under CTest without their tools, and fail
+# when tools are required.
 #   all_stages.sh SOURCE_DIR
 set -u
 source=$(cd "$1" && pwd)
@@ -15,7 +18,7 @@ fail() { echo "FAIL $scenario: $*"; failed=1; }
 . "$source/tests/stages.sh"
 
 every_tool=
-for stage in $stage_names; do every_tool="$every_tool $(stage_tools "$stage")"; done
+for stage in $stage_names; do every_tool="$every_tool $(stage_tools "$stage") $(stage_check_tools "$stage")"; done
 base="cmake g++ musl-gcc $peer_tools $manual_tools $package_tools git"
 
 # make_path NAME TOOL...: a folder of the system's commands without any tool a
@@ -30,6 +33,7 @@ make_path() {
     for tool in $every_tool; do rm -f "$dir/$tool"; done
     ln -sf "$(command -v ctest)" "$dir/ctest"
     for tool in "$@"; do
+        rm -f "$dir/$tool"
         printf '#!/bin/sh\nexit 0\n' > "$dir/$tool"
         chmod +x "$dir/$tool"
     done
@@ -48,9 +52,16 @@ hooks() {  # hooks ROOT(0|1) [MORE CODE]: the test's replacements
 }
 
 run_all() {  # run_all PATH HOOKS [ALL.SH OPTION]: all.sh's output in $out, its status in $status
-    out=$(PATH=$1 TAVORIN_TEST_HOOKS=$2 FUZZ_SECONDS=5 bash "$source/tests/all.sh" ${3:-} 2>&1)
+    out=$(PATH=$1 TAVORIN_TEST_HOOKS=$2 FUZZ_SECONDS=5 env -u TAVORIN_TOOLS_REQUIRED bash "$source/tests/all.sh" ${3:-} 2>&1)
     status=$?
 }
+
+# expect_last TEXT: all.sh's last line is TEXT, exactly.
+expect_last() {
+    [ "$(printf '%s\n' "$out" | tail -n 1)" = "$1" ] ||
+        fail "the last line is not \"$1\" but \"$(printf '%s\n' "$out" | tail -n 1)\""
+}
+dry_run_end="This was a dry run: nothing was built and no test ran."
 
 # expect_line TEXT: one line of all.sh's output is TEXT, exactly.
 expect_line() {
@@ -81,7 +92,9 @@ expect_line "i686 build under qemu-user: skipped, its tools are missing: apt-get
 expect_line "Windows build under wine, and its zip: skipped, its tools are missing: apt-get install g++-mingw-w64-x86-64 mingw-w64 wine wine64 bsdutils unzip"
 expect_line "reproducible packages (two clones): would run"
 expect_line "fuzz run (5 s): skipped, its tools are missing: apt-get install libclang-rt-16-dev"
-[ "$(printf '%s\n' "$out" | tail -n 1)" = "all: 0 passed, 0 failed, 0 skipped" ] || fail "the last line is not the sum"
+# A dry run says that nothing ran, with no sum of zeros.
+expect_last "$dry_run_end"
+printf '%s\n' "$out" | grep -q '^all:' && fail "a dry run prints a sum: $(printf '%s\n' "$out" | grep '^all:')"
 # deps.sh alone no longer refuses: it says what is missing and succeeds.
 deps_out=$(PATH=$path TAVORIN_TEST_HOOKS=$(hooks 0) bash "$source/tests/deps.sh" 2>&1) ||
     fail "deps.sh exits non-zero without root: $deps_out"
@@ -111,6 +124,21 @@ expect_line "s390x build under qemu-user: would run, once tests/deps.sh has inst
 expect_line "fuzz run (5 s): would run, once tests/deps.sh has installed libclang-rt-16-dev"
 printf '%s\n' "$out" | grep -q ': skipped' && fail "a stage is skipped as root:
 $out"
+expect_last "$dry_run_end"
+
+# Without lintian and rpmlint the native builds still run; only their
+# package checks wait for the two.
+scenario=no-checkers
+path=$(make_path no-checkers cmake g++ musl-gcc $peer_tools $manual_tools dpkg rpm rpmbuild rpm2cpio cpio git)
+run_all "$path" "$(hooks 0)" --dry-run
+[ $status = 0 ] || fail "all.sh --dry-run exits $status"
+expect_line "release build (musl), install and packages: would run, but not its package checks, whose tools are missing: apt-get install lintian rpmlint"
+expect_line "AddressSanitizer and UBSan build, input read by position: would run"
+if [ "$(uname -m)" = x86_64 ]; then
+    expect_line "build without SSE2 (portable line scan), glibc: would run, but not its package checks, whose tools are missing: apt-get install lintian rpmlint"
+fi
+expect_line "reproducible packages (two clones): would run"
+expect_last "$dry_run_end"
 
 # Every tool there, the stages replaced by CTest folders: a failing stage
 # (a build that fails, a failing test, a failing check) does not stop the
@@ -171,6 +199,76 @@ run_all "$path" "$(hooks 0 "$stages")"
 [ $status = 0 ] || fail "all.sh exits $status although every stage passed:
 $out"
 printf '%s\n' "$out" | tail -n 1 | grep -qx 'all: [0-9]* passed, 0 failed, [0-9]* skipped' || fail "the last line does not sum to no failure"
+
+# The package checks of a configured tree (CMakeLists.txt's own tests,
+# nothing built): without lintian and rpmlint CTest skips them and says why;
+# with tools required they fail; the install test is there beside them.
+scenario=ctest-package-checks
+configured=$work/configured
+cmake -S "$source" -B "$configured" > "$work/configure.log" 2>&1 || fail "cmake: $(cat "$work/configure.log")"
+path=$(FUZZER_LINKS=1 make_path checkers-missing $(printf '%s\n' $every_tool | grep -vx 'lintian\|rpmlint'))
+ctest_out=$(PATH=$path env -u TAVORIN_TOOLS_REQUIRED ctest --test-dir "$configured" -R '^package/' 2>&1) ||
+    fail "ctest fails where only package checkers are missing: $ctest_out"
+for part in deb rpm; do
+    printf '%s\n' "$ctest_out" | grep -q "package/$part .*Skipped" || fail "package/$part is not skipped: $ctest_out"
+done
+grep -qxF "SKIP package/deb: lintian is missing: apt-get install lintian" "$configured/Testing/Temporary/LastTest.log" ||
+    fail "package/deb does not say why it skipped: $(grep -i 'skip' "$configured/Testing/Temporary/LastTest.log")"
+ctest_out=$(PATH=$path TAVORIN_TOOLS_REQUIRED=1 ctest --test-dir "$configured" -R '^package/' 2>&1) &&
+    fail "with tools required, ctest passes without lintian and rpmlint: $ctest_out"
+for part in deb rpm; do
+    printf '%s\n' "$ctest_out" | grep -q "package/$part .*Failed" || fail "with tools required, package/$part does not fail: $ctest_out"
+done
+ctest --test-dir "$configured" -N -R '^install/prefix$' | grep -q 'install/prefix' || fail "no test install/prefix"
+
+# As another user, without the s390x compiler, wine, lintian and rpmlint,
+# the stages replaced: two stages skipped and counted in the sum; the
+# release stage runs its cases while its package checks (the real
+# tests/packages.sh) skip, saying why; the status is 0.
+scenario=skips-counted
+checks=$(ctest_folder checks case='exit 0' \
+    deb="bash $source/tests/packages.sh deb $work/no-build $source 3.0.0" \
+    rpm="bash $source/tests/packages.sh rpm $work/no-build $source 3.0.0")
+path=$(FUZZER_LINKS=1 make_path skips-counted $(printf '%s\n' $every_tool | grep -vx 'lintian\|rpmlint\|s390x-linux-gnu-g++\|wine'))
+stages="stage_release() { run_ctest $checks; }
+stage_sanitize() { run_ctest $good; }
+stage_portable() { run_ctest $good; }
+stage_s390x() { run_ctest $good; }
+stage_i686() { run_ctest $good; }
+stage_windows() { run_ctest $good; }
+stage_reproducible() { one_test true; }
+stage_fuzz() { one_test true; }"
+run_all "$path" "$(hooks 0 "$stages")"
+[ $status = 0 ] || fail "all.sh exits $status where only skips happened:
+$out"
+expect_line "release build (musl), install and packages: ran: 1 passed, 0 failed, 2 skipped; its package checks skipped, their tools are missing: apt-get install lintian rpmlint"
+expect_line "SKIP package/deb: lintian is missing: apt-get install lintian"
+expect_line "SKIP package/rpm: rpmlint is missing: apt-get install rpmlint"
+expect_line "s390x build under qemu-user: skipped, its tools are missing: apt-get install g++-s390x-linux-gnu"
+expect_line "Windows build under wine, and its zip: skipped, its tools are missing: apt-get install wine wine64"
+if [ "$(uname -m)" = x86_64 ]; then
+    expect_line "build without SSE2 (portable line scan), glibc: ran: 2 passed, 0 failed, 1 skipped; its package checks skipped, their tools are missing: apt-get install lintian rpmlint"
+    expect_last "all: 9 passed, 0 failed, 5 skipped; 2 of 8 stages skipped; the package checks of 2 stages skipped"
+else
+    expect_last "all: 7 passed, 0 failed, 4 skipped; 3 of 8 stages skipped; the package checks of 1 stage skipped"
+fi
+
+# The same machine as root (tests/deps.sh's apt-get a stand-in that
+# installs nothing): nothing is skipped; the stage without its compiler
+# fails, and so do the package checks; the sum is the plain line.
+scenario=root-tools-missing
+path=$(FUZZER_LINKS=1 make_path root-tools-missing $(printf '%s\n' $every_tool | grep -vx 'lintian\|rpmlint\|s390x-linux-gnu-g++') apt-get)
+run_all "$path" "$(hooks 1 "$stages")"
+[ $status != 0 ] || fail "all.sh as root exits 0 although tools are missing"
+expect_line "release build (musl), install and packages: ran: 1 passed, 2 failed; the tools of its package checks are missing after tests/deps.sh: apt-get install lintian rpmlint"
+expect_line "s390x build under qemu-user: FAILED: its tools are missing after tests/deps.sh: apt-get install g++-s390x-linux-gnu"
+printf '%s\n' "$out" | grep -q ': skipped' && fail "a stage is skipped as root:
+$out"
+if [ "$(uname -m)" = x86_64 ]; then
+    expect_last "all: 11 passed, 3 failed, 4 skipped"
+else
+    expect_last "all: 9 passed, 3 failed, 3 skipped; 1 of 8 stages skipped"
+fi
 
 [ $failed = 0 ] && echo "ok stage selection and summary of tests/all.sh"
 exit $failed

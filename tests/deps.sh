@@ -2,7 +2,7 @@
 # The Debian packages the test stages need (tests/stages.sh lists them).  As
 # root it installs those that are missing; as anyone else it says what is
 # missing and which stages of tests/all.sh that holds back, and installs
-# nothing (all.sh then skips those stages).
+# nothing (all.sh then skips those stages, or only their package checks).
 #   deps.sh [--dry-run]      (--dry-run: install nothing, say what would be)
 set -eu
 cd "$(dirname "$0")/.."
@@ -28,5 +28,5 @@ else
         packages=$(missing_packages "$stage")
         [ -z "$packages" ] || echo "deps:   $stage needs: apt-get install $packages"
     done
-    echo "deps: tests/all.sh skips those stages; as root it installs them and runs every stage"
+    echo "deps: tests/all.sh skips those stages (only their package checks, where only those checks' tools are missing); as root it installs them and runs every stage"
 fi

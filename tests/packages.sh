@@ -1,20 +1,44 @@
 #!/usr/bin/env bash
-# `cmake --install` into a prefix, the .deb and the .rpm: each holds the same
-# files (the .deb also lintian's overrides), the same stripped program to the
-# byte, lintian and rpmlint find nothing to report, and the program each
-# installs converts the shipped example exactly as the build's does.  The
-# packages' versions and file names, the changelogs, the manual page's footer
-# and the help text all name the project's version.
-#   packages.sh BUILD_DIR SOURCE_DIR VERSION     (VERSION: CMake's project version)
+# The install and the packages of tavorin, one part a test:
+#   install  `cmake --install` into a prefix holds the files it should, the
+#            program it installs converts the shipped example exactly as the
+#            build's does, and the manual page's footer, the changelogs and
+#            the help text name the project's version;
+#   deb      the .deb holds the same files (and lintian's overrides), the same
+#            stripped program to the byte as the install, its name and version
+#            are the project's, and lintian finds nothing to report;
+#   rpm      the same of the .rpm, and rpmlint finds nothing to report.
+#   packages.sh PART BUILD_DIR SOURCE_DIR VERSION     (VERSION: CMake's project version)
+# Where the tools of the deb or the rpm part are missing, the part is skipped
+# (exit status 77, the reason printed); with TAVORIN_TOOLS_REQUIRED set (as
+# tests/all.sh sets it for root, after tests/deps.sh) it fails.
 set -u
-build=$1 source=$2 version=$3
+part=$1 build=$2 source=$3 version=$4
+case $part in
+    install) tools="gzip" ;;
+    deb) tools="dpkg dpkg-deb lintian gzip" ;;
+    rpm) tools="rpm rpmbuild rpmlint rpm2cpio cpio gzip" ;;
+    *) echo "FAIL: unknown part '$part' (install, deb or rpm)"; exit 1 ;;
+esac
+missing=
+for tool in $tools; do command -v "$tool" >/dev/null || missing="$missing $tool"; done
+if [ -n "$missing" ]; then
+    . "$source/tests/stages.sh"
+    # shellcheck disable=SC2086
+    packages=$(missing_tool_packages $missing)
+    missing=${missing# }
+    case $missing in *" "*) are="are missing" ;; *) are="is missing" ;; esac
+    if [ "$part" = install ] || [ -n "${TAVORIN_TOOLS_REQUIRED:-}" ]; then
+        echo "FAIL: $missing $are (tests/deps.sh installs what is missing: apt-get install $packages)"
+        exit 1
+    fi
+    echo "SKIP package/$part: $missing $are: apt-get install $packages"
+    exit 77
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
-for tool in dpkg lintian rpm rpmbuild rpmlint rpm2cpio cpio gzip; do
-    command -v $tool >/dev/null || { echo "FAIL: $tool is missing (tests/deps.sh installs it)"; exit 1; }
-done
 
 (cd "$work" && mkdir reference && cd reference && "$build/tavorin" "$source/examples/firmware.s19") ||
     fail "the build's tavorin failed on the example"
@@ -41,28 +65,33 @@ check_tree() {  # check_tree ROOT WHAT [EXTRA FILE...]
     cmp -s "$work/run-$what/~new.s19" "$work/reference/~new.s19" || fail "$what: the output differs"
 }
 
-# The version: the help text names its first two parts ("Version 3.0"),
-# everything else the whole of it.
-help=$("$build/tavorin" '?' 2>&1 >/dev/null)
-help_version=$(printf '%s\n' "$help" | sed -n 's/.* - Version \([0-9.]*\)[^0-9.]*$/\1/p')
-[ "$help_version" = "${version%.*}" ] || fail "the help text says version '$help_version', the project is $version"
-grep -qx "\.TH TAVORIN 1 [0-9-]* \"tavorin $version\" \"User Commands\"" "$source/doc/tavorin.1" ||
-    fail "the manual page's footer does not name tavorin $version: $(grep '^\.TH' "$source/doc/tavorin.1")"
-head -n 1 "$source/packaging/changelog" | grep -q "^tavorin ($version) " ||
-    fail "the changelog's last entry is not $version: $(head -n 1 "$source/packaging/changelog")"
-head -n 1 "$source/packaging/rpm-changelog" | grep -q " - $version-1\$" ||
-    fail "the rpm changelog's last entry is not $version-1: $(head -n 1 "$source/packaging/rpm-changelog")"
+if [ "$part" = install ]; then
+    # The version: the help text names its first two parts ("Version 3.0"),
+    # everything else the whole of it.
+    help=$("$build/tavorin" '?' 2>&1 >/dev/null)
+    help_version=$(printf '%s\n' "$help" | sed -n 's/.* - Version \([0-9.]*\)[^0-9.]*$/\1/p')
+    [ "$help_version" = "${version%.*}" ] || fail "the help text says version '$help_version', the project is $version"
+    grep -qx "\.TH TAVORIN 1 [0-9-]* \"tavorin $version\" \"User Commands\"" "$source/doc/tavorin.1" ||
+        fail "the manual page's footer does not name tavorin $version: $(grep '^\.TH' "$source/doc/tavorin.1")"
+    head -n 1 "$source/packaging/changelog" | grep -q "^tavorin ($version) " ||
+        fail "the changelog's last entry is not $version: $(head -n 1 "$source/packaging/changelog")"
+    head -n 1 "$source/packaging/rpm-changelog" | grep -q " - $version-1\$" ||
+        fail "the rpm changelog's last entry is not $version-1: $(head -n 1 "$source/packaging/rpm-changelog")"
+fi
 
 cmake --install "$build" --prefix "$work/prefix" > "$work/install.log" 2>&1 || fail "cmake --install: $(cat "$work/install.log")"
-check_tree "$work/prefix" install
+if [ "$part" = install ]; then
+    check_tree "$work/prefix" install
+    [ $failed = 0 ] && echo "ok install of tavorin $version"
+    exit $failed
+fi
 
-(cd "$build" && cpack -B "$work/package" > "$work/cpack.log" 2>&1) || fail "cpack: $(cat "$work/cpack.log")"
-deb=$(ls "$work"/package/*.deb 2>/dev/null | head -n 1)
-rpm=$(ls "$work"/package/*.rpm 2>/dev/null | head -n 1)
+case $part in deb) generator=DEB ;; rpm) generator=RPM ;; esac
+(cd "$build" && cpack -G "$generator" -B "$work/package" > "$work/cpack.log" 2>&1) || fail "cpack: $(cat "$work/cpack.log")"
+package=$(ls "$work"/package/*."$part" 2>/dev/null | head -n 1)
 
-if [ -z "$deb" ]; then
-    fail "cpack made no .deb"
-else
+check_deb() {
+    local deb=$1 deb_version report
     echo "package: $(basename "$deb")"
     case $(basename "$deb") in tavorin_"$version"_*.deb) ;; *) fail "the .deb's name does not name $version" ;; esac
     deb_version=$(dpkg-deb -f "$deb" Version)
@@ -74,11 +103,10 @@ else
     # Errors, warnings and the pedantic tags fail; the overridden ones are listed.
     report=$(lintian --pedantic --fail-on error,warning,pedantic "$deb" 2>&1) || fail "lintian: $report"
     echo "lintian, overridden: $(lintian --pedantic --show-overrides "$deb" 2>/dev/null | grep '^O:')"
-fi
+}
 
-if [ -z "$rpm" ]; then
-    fail "cpack made no .rpm"
-else
+check_rpm() {
+    local rpm=$1 rpm_version listed want report summary
     echo "package: $(basename "$rpm")"
     case $(basename "$rpm") in tavorin-"$version"-1.*.rpm) ;; *) fail "the .rpm's name does not name $version-1" ;; esac
     rpm_version=$(rpm -qp --qf '%{VERSION}-%{RELEASE}' "$rpm" 2>/dev/null)
@@ -97,7 +125,15 @@ else
         *" 0 errors, 0 warnings"*) echo "rpmlint: $summary" ;;
         *) fail "rpmlint: $report" ;;
     esac
+}
+
+if [ -z "$package" ]; then
+    fail "cpack made no .$part"
+elif [ "$part" = deb ]; then
+    check_deb "$package"
+else
+    check_rpm "$package"
 fi
 
-[ $failed = 0 ] && echo "ok install and packages of tavorin $version"
+[ $failed = 0 ] && echo "ok the $part package of tavorin $version"
 exit $failed

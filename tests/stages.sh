@@ -18,20 +18,30 @@ stage_title() {
 
 # The peers the interop test checks the output with.
 peer_tools="objcopy srec_cat srec_cmp srec_info gzip"
-# The manual page's lint, and the install and package test.
+# The manual page's lint; the package checks (tests/packages.sh deb and rpm).
 manual_tools="mandoc groff"
 package_tools="dpkg lintian rpm rpmbuild rpmlint rpm2cpio cpio"
 
+# The tools a stage cannot run without.
 stage_tools() {
     case $1 in
-        release) echo "cmake g++ musl-gcc $peer_tools $manual_tools $package_tools" ;;
+        release) echo "cmake g++ musl-gcc $peer_tools $manual_tools" ;;
         sanitize) echo "cmake g++ $peer_tools $manual_tools" ;;
-        portable) echo "cmake g++ $peer_tools $manual_tools $package_tools" ;;
+        portable) echo "cmake g++ $peer_tools $manual_tools" ;;
         s390x) echo "cmake s390x-linux-gnu-g++ qemu-s390x-static $peer_tools" ;;
         i686) echo "cmake i686-linux-gnu-g++ qemu-i386-static $peer_tools" ;;
         windows) echo "cmake x86_64-w64-mingw32-g++ wine wineserver wineboot script mandoc unzip $peer_tools" ;;
         reproducible) echo "git cmake g++ rpmbuild gzip" ;;
         fuzz) echo "cmake clang++ libfuzzer" ;;
+    esac
+}
+
+# The tools of a stage's package checks: without them the stage runs and
+# those tests skip (as root, where tests/all.sh sets TAVORIN_TOOLS_REQUIRED=1,
+# they fail).
+stage_check_tools() {
+    case $1 in
+        release | portable) echo "$package_tools" ;;
     esac
 }
 
@@ -83,20 +93,39 @@ have_tool() {
     fi
 }
 
-# The packages that bring the missing tools of the stages named, each once.
-missing_packages() {
-    local stage tool package list=" "
-    for stage in "$@"; do
-        [ -n "$(stage_unfit "$stage")" ] && continue
-        for tool in $(stage_tools "$stage"); do
-            have_tool "$tool" && continue
-            for package in $(tool_package "$tool"); do
-                case $list in *" $package "*) ;; *) list="$list$package " ;; esac
-            done
+# The packages that bring the tools named that are missing, each once.
+missing_tool_packages() {
+    local tool package list=" "
+    for tool in "$@"; do
+        have_tool "$tool" && continue
+        for package in $(tool_package "$tool"); do
+            case $list in *" $package "*) ;; *) list="$list$package " ;; esac
         done
     done
     list=${list# }
     echo "${list% }"
+}
+
+# The packages that bring the missing tools of the stages named, their
+# package checks' too (what tests/deps.sh installs).
+missing_packages() {
+    local stage tools=
+    for stage in "$@"; do
+        [ -n "$(stage_unfit "$stage")" ] && continue
+        tools="$tools $(stage_tools "$stage") $(stage_check_tools "$stage")"
+    done
+    # shellcheck disable=SC2086
+    missing_tool_packages $tools
+}
+
+# The packages that a stage cannot run without; those of its package checks.
+missing_stage_packages() {
+    # shellcheck disable=SC2046
+    missing_tool_packages $(stage_tools "$1")
+}
+missing_check_packages() {
+    # shellcheck disable=SC2046
+    missing_tool_packages $(stage_check_tools "$1")
 }
 
 # Root installs what is missing; anyone else is told what to install.
