@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What a Windows user meets, under wine: names as typed (letters outside the
 # ANSI code page, in files and on a console, paths of 300 characters and
-# more, the C runtime's rules for quotes), an interruption, another program that wants to write the input,
+# more, names relative to a drive's own current folder, the C runtime's rules
+# for quotes), an interruption, another program that wants to write the input,
 # and the batch example of the README and the manual page.
 #   windows.sh PART SOURCE_DIR WINE TAVORIN_EXE WRITER_EXE STAND_IN_EXE
 # PART: names, interruption, sharing or batch.  WRITER_EXE and STAND_IN_EXE
@@ -19,7 +20,8 @@ part=$1 source=$2 wine=$3 tavorin=$4 writer=$5 stand_in=$6
 cases=$source/tests/cases
 work=$(mktemp -d)
 pid=0   # a run under way, if any
-trap '[ "$pid" = 0 ] || kill -CONT "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+c_folder=   # a folder on the prefix's drive C:, if any
+trap '[ "$pid" = 0 ] || kill -CONT "$pid" 2>/dev/null; rm -rf "$work" ${c_folder:+"$c_folder"}' EXIT
 cd "$work" || exit 1
 failed=0
 name=$part
@@ -161,6 +163,75 @@ on_a_console() {
     cd "$work" || exit 1
 }
 
+# Names relative to a drive's own current folder: cmd keeps one for each
+# drive (in the variables =C:, =Z: ...), and C:x.s19 is x.s19 in C:'s, not in
+# the current folder.  Drive Z: is / and drive C: is the prefix's drive_c,
+# where the case makes a folder of its own; the batch file runs in
+# drive-relative/here (on Z:).
+#   1. C:'s folder is c/sub1, the current folder Z:...here: C:dx.s19 is
+#      c/sub1/dx.s19, and ~new.s19 lands in here.
+#   2. Z:'s folder is zdir, then the drive is C: (back in c/sub1, through
+#      C:'s folder): Z:zx.s19 is zdir/zx.s19, and ~new.s19 lands in c/sub1.
+#   3. A name missing in the drive's folder: the message shows it as typed.
+drive_relative() {
+    enter drive-relative
+    local drive_c=${WINEPREFIX:-$HOME/.wine}/drive_c c
+    [ -d "$drive_c" ] || { fail "no drive C: at $drive_c"; return; }
+    c=$(mktemp -d "$drive_c/tavorin-drive-relative.XXXXXX") || { fail "mktemp in $drive_c"; return; }
+    c_folder=$c
+    local second=$cases/nearby-addresses-in-no-order
+    mkdir "$c/sub1" here zdir
+    cp "$input" "$c/sub1/dx.s19"
+    cp "$decoy" dx.s19
+    cp "$decoy" here/dx.s19
+    cp "$second/input.s19" zdir/zx.s19
+    cp "$decoy" "$c/sub1/zx.s19"
+    cp "$tavorin" tavorin.exe
+    local win c_win
+    win=$(printf 'Z:%s' "$PWD" | tr / '\\')
+    c_win='C:\'$(basename "$c")
+    cat > drive.bat <<BAT
+@echo off
+cd /d $c_win\sub1
+cd /d $win\here
+$win\tavorin.exe C:dx.s19 > $win\out1.txt
+echo %errorlevel% > $win\status1.txt
+cd /d $win\zdir
+C:
+$win\tavorin.exe Z:zx.s19 > $win\out2.txt
+echo %errorlevel% > $win\status2.txt
+$win\tavorin.exe Z:nothere.s19 > $win\out3.txt
+echo %errorlevel% > $win\status3.txt
+BAT
+    sed -i 's/$/\r/' drive.bat
+    local attempt i want
+    for attempt in 1 2; do
+        rm -f out?.txt status?.txt here/'~new.s19' "$c/sub1/~new.s19"
+        timeout 120 "$wine" cmd /c drive.bat > batch.out 2>&1 < /dev/null
+        # A run that did not start: status 1 and nothing written.
+        for i in 1 2 3; do
+            [ -e status$i.txt ] || continue 2
+            [ "$(tr -d ' \r\n' < status$i.txt)" = 1 ] && ! [ -s out$i.txt ] && continue 2
+        done
+        break
+    done
+    for i in 1 2 3; do
+        status=$(tr -d ' \r\n' < status$i.txt 2>/dev/null)
+        [ "$i" = 3 ] && want=1 || want=0
+        [ "$status" = "$want" ] || fail "run $i: exit status ${status:-none}, expected $want: $(cat out$i.txt 2>/dev/null) $(cat batch.out)"
+    done
+    cmp -s "$expected" here/'~new.s19' || { fail "1: here/~new.s19 is not the conversion of c/sub1/dx.s19:"; show here/'~new.s19'; }
+    cmp -s "$second/expected.s19" "$c/sub1/~new.s19" ||
+        { fail "2: c/sub1/~new.s19 is not the conversion of zdir/zx.s19:"; show "$c/sub1/~new.s19"; }
+    [ -e '~new.s19' ] || [ -e zdir/'~new.s19' ] && fail "a ~new.s19 landed in another folder"
+    printf '\r\nCannot open input file: %s' Z:nothere.s19 > want.txt
+    cmp -s want.txt out3.txt || { fail "3: the message:"; show out3.txt; }
+    cmp -s "$input" "$c/sub1/dx.s19" && cmp -s "$second/input.s19" zdir/zx.s19 || fail "an input changed"
+    rm -rf "$c"
+    c_folder=
+    cd "$work" || exit 1
+}
+
 # The command line split as the C runtime splits it: raw lines that cmd
 # passes on as typed, and the name each gives.
 splitting() {
@@ -180,7 +251,7 @@ a\b\\c.s19|a\b\\c.s19
   lead.s19   trail  |lead.s19
 EOF
     { echo '@echo off'; printf '%s\n' "${lines[@]}"; } | sed 's/$/\r/' > split.bat
-    local attempt i
+    local attempt i want
     for attempt in 1 2; do
         timeout 120 "$wine" cmd /c split.bat > batch.out 2>&1 < /dev/null
         for i in "${!names[@]}"; do [ -s out$i.txt ] || continue 2; done
@@ -366,7 +437,7 @@ batch() {
 }
 
 case $part in
-    names) names; on_a_console; splitting ;;
+    names) names; drive_relative; on_a_console; splitting ;;
     interruption | sharing | batch) "$part" ;;
     *) echo "unknown part $part"; exit 2 ;;
 esac
