@@ -3,7 +3,8 @@
 # ANSI code page, in files and on a console, paths of 300 characters and
 # more, names relative to a drive's own current folder, the C runtime's rules
 # for quotes), an interruption, another program that wants to write the input,
-# and the batch example of the README and the manual page.
+# and the batch examples of the README and the manual page (one file, and a
+# loop over files; a rejected, a read-only and a held-open input).
 #   windows.sh PART SOURCE_DIR WINE TAVORIN_EXE WRITER_EXE STAND_IN_EXE
 # PART: names, interruption, sharing or batch.  WRITER_EXE and STAND_IN_EXE
 # are the test programs tests/windows_writer.cpp and tests/windows_stand_in.cpp.
@@ -336,7 +337,7 @@ sharing() {
     cd "$work" || exit 1
 }
 
-# The batch example, the same lines in the README and the manual page, run by
+# The batch examples, the same lines in the README and the manual page, run by
 # cmd with tavorin.exe in the folder.
 batch() {
     local readme manual
@@ -353,16 +354,43 @@ batch() {
         done
     done
     printf '%s\n' "$readme" | sed 's/$/\r/' > "$work/convert.bat"
+    # The loop form: a for over two files, whose body calls a label.
+    local loop loop_manual
+    loop=$(awk '/^## Windows/ { w = 1 } w && /^    for %%f in / { b = 1 } b && !/^    / { exit } b { sub(/^    /, ""); print }' \
+        "$source/README.md")
+    loop_manual=$(awk '/^In a loop,/ { w = 1 } w && /^\.nf$/ { b = 1; next } b && /^\.fi$/ { exit } b { print }' \
+        "$source/doc/tavorin.1")
+    [ -n "$loop" ] || fail "no loop example in the README's Windows section"
+    [ "$loop" = "$loop_manual" ] || fail "the manual page's loop example differs from the README's: $loop_manual"
+    for text in "$loop" "$loop_manual"; do
+        for label in $(printf '%s\n' "$text" | sed -n 's/.*goto \([a-z]*\).*/\1/p; s/.*call :\([a-z]*\).*/\1/p'); do
+            printf '%s\n' "$text" | grep -qx ":$label" || fail "an example has no label :$label: $text"
+        done
+    done
+    printf '%s\n' "$loop" | sed 's/$/\r/' > "$work/loop.bat"
+    # cmd holds firmware.s19 open while the example runs: the standard input
+    # of a batch file that calls it, opened with no sharing for deletion.
+    printf '@call "%s" < firmware.s19\r\n' "$(printf 'Z:%s' "$work/convert.bat" | tr / '\\')" > "$work/held.bat"
 
-    # runbatch: runs the example in the current folder (once more when cmd
-    # did not start).
+    # runbatch [BAT]: runs the example (or BAT) in the current folder (once
+    # more when cmd did not start).
     runbatch() {
-        timeout 120 "$wine" cmd /c "$work/convert.bat" > batch.out 2>&1 < /dev/null
-        [ -s batch.out ] || timeout 120 "$wine" cmd /c "$work/convert.bat" > batch.out 2>&1 < /dev/null
+        local bat=${1:-$work/convert.bat}
+        timeout 120 "$wine" cmd /c "$bat" > batch.out 2>&1 < /dev/null
+        [ -s batch.out ] || timeout 120 "$wine" cmd /c "$bat" > batch.out 2>&1 < /dev/null
     }
     kept() {  # kept FILE: firmware.s19 is FILE still
         cmp -s "$1" firmware.s19 || fail "firmware.s19 was replaced: $(head -n 2 firmware.s19 2>&1 | tr -d "\r" | tr "\n" " ")"
         grep -q 'tavorin failed' batch.out || fail "the batch file did not report the failure"
+    }
+    # not_replaced FILE: tavorin converted firmware.s19 (FILE still), the
+    # replacing failed, and the batch file said so.
+    not_replaced() {
+        cmp -s "$1" firmware.s19 || fail "firmware.s19 was replaced: $(head -n 2 firmware.s19 2>&1 | tr -d "\r" | tr "\n" " ")"
+        cmp -s "$expected" '~new.s19' || fail "~new.s19 is not the conversion"
+        grep -q 'firmware.s19 is unchanged, ~new.s19 holds its conversion' batch.out ||
+            fail "the batch file did not report the failed replacing: $(tr -d '\r' < batch.out)"
+        grep -q 'tavorin failed' batch.out && fail "the batch file blamed tavorin: $(tr -d '\r' < batch.out)"
     }
 
     enter converted
@@ -380,6 +408,51 @@ batch() {
     cp "$cases/lower-case-s/input.s19" firmware.s19
     runbatch
     kept "$cases/lower-case-s/input.s19"
+    cd "$work" || exit 1
+
+    # A read-only input (wine keeps read-only as a file without write
+    # permission).  Windows refuses to replace it: move /y says "Access is
+    # denied", and the input stays.  Wine 8.0 replaces it as if it were not
+    # read-only.  Either way the example must hold together: replaced with
+    # the conversion and nothing left, or kept with the failure said and the
+    # conversion in ~new.s19 -- not kept in silence.
+    enter read-only
+    cp "$tavorin" tavorin.exe
+    cp "$input" firmware.s19
+    chmod a-w firmware.s19
+    runbatch
+    cmp -s "$input" firmware.s19 && ! [ -e '~new.s19' ] && runbatch
+    if cmp -s "$expected" firmware.s19; then
+        echo "($name: this wine replaced the read-only input, which Windows refuses)"
+        [ -e '~new.s19' ] && fail "~new.s19 is left"
+        grep -q 'unchanged' batch.out && fail "the batch file reported a failure: $(tr -d '\r' < batch.out)"
+    else
+        not_replaced "$input"
+    fi
+    cd "$work" || exit 1
+
+    # An input that another program holds open, not sharing it for deletion
+    # (here cmd itself): Windows and wine alike refuse to replace it.
+    enter held-open
+    cp "$tavorin" tavorin.exe
+    cp "$input" firmware.s19
+    runbatch "$work/held.bat"
+    [ -e '~new.s19' ] || runbatch "$work/held.bat"
+    not_replaced "$input"
+    cd "$work" || exit 1
+
+    # The loop over a file that converts and one that is rejected.
+    enter loop
+    cp "$tavorin" tavorin.exe
+    cp "$input" boot.s19
+    cp "$cases/lower-case-s/input.s19" app.s19
+    runbatch "$work/loop.bat"
+    # A wine that failed to start tavorin leaves the first input: once more.
+    cmp -s "$input" boot.s19 && runbatch "$work/loop.bat"
+    cmp -s "$expected" boot.s19 || { fail "boot.s19 is not the conversion:"; show boot.s19; }
+    cmp -s "$cases/lower-case-s/input.s19" app.s19 || fail "app.s19, rejected, was replaced"
+    grep -q 'tavorin failed, app.s19 is unchanged' batch.out || fail "the failure of app.s19 was not reported: $(tr -d '\r' < batch.out)"
+    grep -q 'boot.s19 is unchanged' batch.out && fail "boot.s19 was reported as failed: $(tr -d '\r' < batch.out)"
     cd "$work" || exit 1
 
     enter missing
