@@ -192,9 +192,14 @@ static const wchar_t *FullPath(const char *name)
     }
     wide_name[k] = 0;
     if (k >= 4 && wcsncmp(wide_name, L"\\\\?\\", 4) == 0) return wide_name;
+    // The room given is kPathMax units, not one more: wine reads a drive's
+    // own current folder (for a name such as C:x.s19) into a buffer whose
+    // size in bytes it keeps in 16 bits, and 32768 units would leave it
+    // none.  The answer is the length without the terminating NUL when the
+    // path fits, or the room it needs with the NUL when it does not.
     wchar_t *p = full_path + 8;
-    DWORD len = GetFullPathNameW(wide_name, (DWORD)kPathMax + 1, p, NULL);
-    if (len == 0 || len > (DWORD)kPathMax) return 0;
+    DWORD len = GetFullPathNameW(wide_name, (DWORD)kPathMax, p, NULL);
+    if (len == 0 || len >= (DWORD)kPathMax) return 0;
     if (p[0] == '\\' && p[1] == '\\') {
         if ((p[2] == '?' || p[2] == '.') && p[3] == '\\') return p;
         // \\server\share\... becomes \\?\UNC\server\share\...

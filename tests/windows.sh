@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # What a Windows user meets, under wine: names as typed (letters outside the
 # ANSI code page, in files and on a console, paths of 300 characters and
-# more, the C runtime's rules for quotes), an interruption, another program that wants to write the input,
-# and the batch example of the README and the manual page.
+# more, names relative to a drive's own current folder, the C runtime's rules
+# for quotes), an interruption, another program that wants to write the input,
+# and the batch examples of the README and the manual page (one file, and a
+# loop over files; a rejected, a read-only and a held-open input).
 #   windows.sh PART SOURCE_DIR WINE TAVORIN_EXE WRITER_EXE STAND_IN_EXE
 # PART: names, interruption, sharing or batch.  WRITER_EXE and STAND_IN_EXE
 # are the test programs tests/windows_writer.cpp and tests/windows_stand_in.cpp.
@@ -19,7 +21,8 @@ part=$1 source=$2 wine=$3 tavorin=$4 writer=$5 stand_in=$6
 cases=$source/tests/cases
 work=$(mktemp -d)
 pid=0   # a run under way, if any
-trap '[ "$pid" = 0 ] || kill -CONT "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+c_folder=   # a folder on the prefix's drive C:, if any
+trap '[ "$pid" = 0 ] || kill -CONT "$pid" 2>/dev/null; rm -rf "$work" ${c_folder:+"$c_folder"}' EXIT
 cd "$work" || exit 1
 failed=0
 name=$part
@@ -161,6 +164,75 @@ on_a_console() {
     cd "$work" || exit 1
 }
 
+# Names relative to a drive's own current folder: cmd keeps one for each
+# drive (in the variables =C:, =Z: ...), and C:x.s19 is x.s19 in C:'s, not in
+# the current folder.  Drive Z: is / and drive C: is the prefix's drive_c,
+# where the case makes a folder of its own; the batch file runs in
+# drive-relative/here (on Z:).
+#   1. C:'s folder is c/sub1, the current folder Z:...here: C:dx.s19 is
+#      c/sub1/dx.s19, and ~new.s19 lands in here.
+#   2. Z:'s folder is zdir, then the drive is C: (back in c/sub1, through
+#      C:'s folder): Z:zx.s19 is zdir/zx.s19, and ~new.s19 lands in c/sub1.
+#   3. A name missing in the drive's folder: the message shows it as typed.
+drive_relative() {
+    enter drive-relative
+    local drive_c=${WINEPREFIX:-$HOME/.wine}/drive_c c
+    [ -d "$drive_c" ] || { fail "no drive C: at $drive_c"; return; }
+    c=$(mktemp -d "$drive_c/tavorin-drive-relative.XXXXXX") || { fail "mktemp in $drive_c"; return; }
+    c_folder=$c
+    local second=$cases/nearby-addresses-in-no-order
+    mkdir "$c/sub1" here zdir
+    cp "$input" "$c/sub1/dx.s19"
+    cp "$decoy" dx.s19
+    cp "$decoy" here/dx.s19
+    cp "$second/input.s19" zdir/zx.s19
+    cp "$decoy" "$c/sub1/zx.s19"
+    cp "$tavorin" tavorin.exe
+    local win c_win
+    win=$(printf 'Z:%s' "$PWD" | tr / '\\')
+    c_win='C:\'$(basename "$c")
+    cat > drive.bat <<BAT
+@echo off
+cd /d $c_win\sub1
+cd /d $win\here
+$win\tavorin.exe C:dx.s19 > $win\out1.txt
+echo %errorlevel% > $win\status1.txt
+cd /d $win\zdir
+C:
+$win\tavorin.exe Z:zx.s19 > $win\out2.txt
+echo %errorlevel% > $win\status2.txt
+$win\tavorin.exe Z:nothere.s19 > $win\out3.txt
+echo %errorlevel% > $win\status3.txt
+BAT
+    sed -i 's/$/\r/' drive.bat
+    local attempt i want
+    for attempt in 1 2; do
+        rm -f out?.txt status?.txt here/'~new.s19' "$c/sub1/~new.s19"
+        timeout 120 "$wine" cmd /c drive.bat > batch.out 2>&1 < /dev/null
+        # A run that did not start: status 1 and nothing written.
+        for i in 1 2 3; do
+            [ -e status$i.txt ] || continue 2
+            [ "$(tr -d ' \r\n' < status$i.txt)" = 1 ] && ! [ -s out$i.txt ] && continue 2
+        done
+        break
+    done
+    for i in 1 2 3; do
+        status=$(tr -d ' \r\n' < status$i.txt 2>/dev/null)
+        [ "$i" = 3 ] && want=1 || want=0
+        [ "$status" = "$want" ] || fail "run $i: exit status ${status:-none}, expected $want: $(cat out$i.txt 2>/dev/null) $(cat batch.out)"
+    done
+    cmp -s "$expected" here/'~new.s19' || { fail "1: here/~new.s19 is not the conversion of c/sub1/dx.s19:"; show here/'~new.s19'; }
+    cmp -s "$second/expected.s19" "$c/sub1/~new.s19" ||
+        { fail "2: c/sub1/~new.s19 is not the conversion of zdir/zx.s19:"; show "$c/sub1/~new.s19"; }
+    [ -e '~new.s19' ] || [ -e zdir/'~new.s19' ] && fail "a ~new.s19 landed in another folder"
+    printf '\r\nCannot open input file: %s' Z:nothere.s19 > want.txt
+    cmp -s want.txt out3.txt || { fail "3: the message:"; show out3.txt; }
+    cmp -s "$input" "$c/sub1/dx.s19" && cmp -s "$second/input.s19" zdir/zx.s19 || fail "an input changed"
+    rm -rf "$c"
+    c_folder=
+    cd "$work" || exit 1
+}
+
 # The command line split as the C runtime splits it: raw lines that cmd
 # passes on as typed, and the name each gives.
 splitting() {
@@ -180,7 +252,7 @@ a\b\\c.s19|a\b\\c.s19
   lead.s19   trail  |lead.s19
 EOF
     { echo '@echo off'; printf '%s\n' "${lines[@]}"; } | sed 's/$/\r/' > split.bat
-    local attempt i
+    local attempt i want
     for attempt in 1 2; do
         timeout 120 "$wine" cmd /c split.bat > batch.out 2>&1 < /dev/null
         for i in "${!names[@]}"; do [ -s out$i.txt ] || continue 2; done
@@ -265,7 +337,7 @@ sharing() {
     cd "$work" || exit 1
 }
 
-# The batch example, the same lines in the README and the manual page, run by
+# The batch examples, the same lines in the README and the manual page, run by
 # cmd with tavorin.exe in the folder.
 batch() {
     local readme manual
@@ -282,16 +354,43 @@ batch() {
         done
     done
     printf '%s\n' "$readme" | sed 's/$/\r/' > "$work/convert.bat"
+    # The loop form: a for over two files, whose body calls a label.
+    local loop loop_manual
+    loop=$(awk '/^## Windows/ { w = 1 } w && /^    for %%f in / { b = 1 } b && !/^    / { exit } b { sub(/^    /, ""); print }' \
+        "$source/README.md")
+    loop_manual=$(awk '/^In a loop,/ { w = 1 } w && /^\.nf$/ { b = 1; next } b && /^\.fi$/ { exit } b { print }' \
+        "$source/doc/tavorin.1")
+    [ -n "$loop" ] || fail "no loop example in the README's Windows section"
+    [ "$loop" = "$loop_manual" ] || fail "the manual page's loop example differs from the README's: $loop_manual"
+    for text in "$loop" "$loop_manual"; do
+        for label in $(printf '%s\n' "$text" | sed -n 's/.*goto \([a-z]*\).*/\1/p; s/.*call :\([a-z]*\).*/\1/p'); do
+            printf '%s\n' "$text" | grep -qx ":$label" || fail "an example has no label :$label: $text"
+        done
+    done
+    printf '%s\n' "$loop" | sed 's/$/\r/' > "$work/loop.bat"
+    # cmd holds firmware.s19 open while the example runs: the standard input
+    # of a batch file that calls it, opened with no sharing for deletion.
+    printf '@call "%s" < firmware.s19\r\n' "$(printf 'Z:%s' "$work/convert.bat" | tr / '\\')" > "$work/held.bat"
 
-    # runbatch: runs the example in the current folder (once more when cmd
-    # did not start).
+    # runbatch [BAT]: runs the example (or BAT) in the current folder (once
+    # more when cmd did not start).
     runbatch() {
-        timeout 120 "$wine" cmd /c "$work/convert.bat" > batch.out 2>&1 < /dev/null
-        [ -s batch.out ] || timeout 120 "$wine" cmd /c "$work/convert.bat" > batch.out 2>&1 < /dev/null
+        local bat=${1:-$work/convert.bat}
+        timeout 120 "$wine" cmd /c "$bat" > batch.out 2>&1 < /dev/null
+        [ -s batch.out ] || timeout 120 "$wine" cmd /c "$bat" > batch.out 2>&1 < /dev/null
     }
     kept() {  # kept FILE: firmware.s19 is FILE still
         cmp -s "$1" firmware.s19 || fail "firmware.s19 was replaced: $(head -n 2 firmware.s19 2>&1 | tr -d "\r" | tr "\n" " ")"
         grep -q 'tavorin failed' batch.out || fail "the batch file did not report the failure"
+    }
+    # not_replaced FILE: tavorin converted firmware.s19 (FILE still), the
+    # replacing failed, and the batch file said so.
+    not_replaced() {
+        cmp -s "$1" firmware.s19 || fail "firmware.s19 was replaced: $(head -n 2 firmware.s19 2>&1 | tr -d "\r" | tr "\n" " ")"
+        cmp -s "$expected" '~new.s19' || fail "~new.s19 is not the conversion"
+        grep -q 'firmware.s19 is unchanged, ~new.s19 holds its conversion' batch.out ||
+            fail "the batch file did not report the failed replacing: $(tr -d '\r' < batch.out)"
+        grep -q 'tavorin failed' batch.out && fail "the batch file blamed tavorin: $(tr -d '\r' < batch.out)"
     }
 
     enter converted
@@ -309,6 +408,51 @@ batch() {
     cp "$cases/lower-case-s/input.s19" firmware.s19
     runbatch
     kept "$cases/lower-case-s/input.s19"
+    cd "$work" || exit 1
+
+    # A read-only input (wine keeps read-only as a file without write
+    # permission).  Windows refuses to replace it: move /y says "Access is
+    # denied", and the input stays.  Wine 8.0 replaces it as if it were not
+    # read-only.  Either way the example must hold together: replaced with
+    # the conversion and nothing left, or kept with the failure said and the
+    # conversion in ~new.s19 -- not kept in silence.
+    enter read-only
+    cp "$tavorin" tavorin.exe
+    cp "$input" firmware.s19
+    chmod a-w firmware.s19
+    runbatch
+    cmp -s "$input" firmware.s19 && ! [ -e '~new.s19' ] && runbatch
+    if cmp -s "$expected" firmware.s19; then
+        echo "($name: this wine replaced the read-only input, which Windows refuses)"
+        [ -e '~new.s19' ] && fail "~new.s19 is left"
+        grep -q 'unchanged' batch.out && fail "the batch file reported a failure: $(tr -d '\r' < batch.out)"
+    else
+        not_replaced "$input"
+    fi
+    cd "$work" || exit 1
+
+    # An input that another program holds open, not sharing it for deletion
+    # (here cmd itself): Windows and wine alike refuse to replace it.
+    enter held-open
+    cp "$tavorin" tavorin.exe
+    cp "$input" firmware.s19
+    runbatch "$work/held.bat"
+    [ -e '~new.s19' ] || runbatch "$work/held.bat"
+    not_replaced "$input"
+    cd "$work" || exit 1
+
+    # The loop over a file that converts and one that is rejected.
+    enter loop
+    cp "$tavorin" tavorin.exe
+    cp "$input" boot.s19
+    cp "$cases/lower-case-s/input.s19" app.s19
+    runbatch "$work/loop.bat"
+    # A wine that failed to start tavorin leaves the first input: once more.
+    cmp -s "$input" boot.s19 && runbatch "$work/loop.bat"
+    cmp -s "$expected" boot.s19 || { fail "boot.s19 is not the conversion:"; show boot.s19; }
+    cmp -s "$cases/lower-case-s/input.s19" app.s19 || fail "app.s19, rejected, was replaced"
+    grep -q 'tavorin failed, app.s19 is unchanged' batch.out || fail "the failure of app.s19 was not reported: $(tr -d '\r' < batch.out)"
+    grep -q 'boot.s19 is unchanged' batch.out && fail "boot.s19 was reported as failed: $(tr -d '\r' < batch.out)"
     cd "$work" || exit 1
 
     enter missing
@@ -366,7 +510,7 @@ batch() {
 }
 
 case $part in
-    names) names; on_a_console; splitting ;;
+    names) names; drive_relative; on_a_console; splitting ;;
     interruption | sharing | batch) "$part" ;;
     *) echo "unknown part $part"; exit 2 ;;
 esac

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # The Windows zip holds tavorin.exe, the README, the licence and the manual
 # page as HTML, at its top, and the tavorin.exe in it converts the shipped
-# example as the build's does.
-#   zip.sh BUILD_DIR SOURCE_DIR COMMAND...   (COMMAND: how to start a Windows program, e.g. wine)
+# example as the build's does.  Both executables carry the version resource
+# (the project's version, the licence's copyright line) and the manifest
+# (long paths, no elevation), as windres reads them back.
+#   zip.sh BUILD_DIR SOURCE_DIR VERSION WINDRES COMMAND...
+# (VERSION: the project's; WINDRES: the toolchain's resource compiler;
+# COMMAND: how to start a Windows program, e.g. wine)
 set -u
-build=$1 source=$2
-shift 2
+build=$1 source=$2 version=$3 windres=$4
+shift 4
 run=("$@")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -30,6 +34,37 @@ for exe in "$build/tavorin.exe" "$work/unpacked/tavorin.exe"; do
     cp "$source/examples/firmware.s19" "$dir/"
     (cd "$dir" && "${run[@]}" "$exe" firmware.s19) || fail "$exe failed"
 done
+# resources EXE: the version resource and the manifest of EXE.
+resources() {
+    local exe=$1 rc=$work/resources.rc manifest=$work/manifest.xml numbers copyright key want
+    "$windres" -J coff -O rc -i "$exe" -o "$rc" 2> "$work/windres.err" ||
+        { fail "$exe: windres reads no resources: $(cat "$work/windres.err")"; return; }
+    numbers="$(echo "$version" | sed 's/\./, /g'), 0"
+    grep -qx " FILEVERSION $numbers" "$rc" || fail "$exe: FILEVERSION is not $numbers: $(grep FILEVERSION "$rc")"
+    grep -qx " PRODUCTVERSION $numbers" "$rc" || fail "$exe: PRODUCTVERSION is not $numbers: $(grep PRODUCTVERSION "$rc")"
+    copyright=$(grep -m 1 '^Copyright ' "$source/LICENSE")
+    while IFS='|' read -r key want; do
+        grep -qxF "      VALUE \"$key\", \"$want\"" "$rc" ||
+            fail "$exe: $key is not \"$want\": $(grep "VALUE \"$key\"" "$rc")"
+    done <<EOF
+FileVersion|$version
+ProductVersion|$version
+ProductName|tavorin
+LegalCopyright|$copyright
+OriginalFilename|tavorin.exe
+EOF
+    # The manifest (type 24), its strings as written.
+    awk '/^1 24 / { m = 1; next } m && /^END$/ { exit } m && /^  "/ { sub(/^  "/, ""); sub(/(\\n)?"$/, ""); gsub(/""/, "\""); print }' \
+        "$rc" > "$manifest"
+    [ -s "$manifest" ] || { fail "$exe: no manifest"; return; }
+    for want in '<ws2:longPathAware>true</ws2:longPathAware>' \
+                '<requestedExecutionLevel level="asInvoker" uiAccess="false"/>' \
+                '<supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"/>'; do
+        grep -qF "$want" "$manifest" || fail "$exe: the manifest lacks $want"
+    done
+}
+resources "$build/tavorin.exe"
+resources "$work/unpacked/tavorin.exe"
 cmp -s "$work/run-unpacked/~new.s19" "$work/run-$(basename "$build")/~new.s19" || fail "the zip's tavorin.exe converts otherwise"
 [ $failed = 0 ] && echo "ok zip"
 exit $failed
