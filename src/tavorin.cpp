@@ -166,7 +166,7 @@ static void StoreRecord(const TextLine *line, const char *head, TextPos pos)
 
 // Reads up to the termination record, which it keeps in srbuf: header
 // records go to the output at once, every other record is stored.
-__attribute__((flatten)) static int ScanRecords(void)
+static int ScanRecords(void)
 {
     loopcount = 0;
     memcpy(record_number, "0000", sizeof record_number);
@@ -188,9 +188,11 @@ __attribute__((flatten)) static int ScanRecords(void)
         }
         if (loopcount == RECORD_MAX) return Rejected(" ERROR: S-Record is too large\n\r");
         if (head[0] != 'S' || line.outcome & TEXT_END || bad) return Rejected(" ERROR: Invalid S-Record Format.\n\r");
-        if (stype == '0')
+        if (stype == '0') {
             TextPutLine(fout, &line);
-        else
+            // The headers that follow it would go out just the same.
+            TextCopyLines(fin, fout, "S0");
+        } else
             StoreRecord(&line, head, pos);
     }
 }
@@ -288,6 +290,8 @@ static int IsKeyedLine(const TextLine *line, const char *key)
 
 // Sorts the keys, then reads each record's line again in key order and
 // writes it, an S2 record widened; the termination record comes last.
+// The loop is compiled as one piece, the stream calls made once a line
+// included.
 __attribute__((flatten)) static int WriteSorted(void)
 {
     char srbuf2[LINE_BUFFER];   // a widened line

@@ -213,7 +213,7 @@ static inline int TakeCleanLine(TextIn *in, TextLine *line)
 }
 
 // Any other line, byte by byte by the text-mode rules into the stream's own
-// buffer.
+// buffer.  Kept out of line: the usual line's path stays short.
 __attribute__((noinline)) static void ReadSlowly(TextIn *in, TextLine *line)
 {
     char *buf = in->line;
@@ -271,7 +271,8 @@ void TextGetLineAt(TextIn *in, TextPos pos, int length, TextLine *line)
 {
     // A line that still lies where it lay, ending in LF or CR LF after the
     // characters the read before gave, is the same line: the characters
-    // before its end were all taken as they are.
+    // before its end were all taken as they are.  (A read error met since
+    // stays in force: TextChanged tells of it.)
     if (pos >= in->base && pos - in->base + length + 2 <= in->len) {
         long at = (long)(pos - in->base);
         const unsigned char *p = in->win + at;
@@ -280,7 +281,7 @@ void TextGetLineAt(TextIn *in, TextPos pos, int length, TextLine *line)
             in->at = at + used;
             line->text = (const char *)p;
             line->length = length;
-            line->outcome = in->err ? TEXT_LF | TEXT_FAILED : TEXT_LF;
+            line->outcome = TEXT_LF;
             return;
         }
     }
@@ -333,11 +334,24 @@ TextOut *TextOpenOut(const char *name, TextIn *keep)
     return out;
 }
 
-__attribute__((noinline)) static void Flush(TextOut *out)
+static void Flush(TextOut *out)
 {
     // After a failure the rest is dropped; the failure is reported at close.
     if (!out->err && WriteAll(out->file, out->buf, out->used)) out->err = 1;
     out->used = 0;
+}
+
+static void PutBytes(TextOut *out, const char *bytes, long n)
+{
+    while (n > 0) {
+        if (out->used == kOutBuffer) Flush(out);
+        long room = kOutBuffer - out->used;
+        long part = n < room ? n : room;
+        memcpy(out->buf + out->used, bytes, (size_t)part);
+        out->used += part;
+        bytes += part;
+        n -= part;
+    }
 }
 
 // Copies a line's worth of bytes: the library's memcpy costs more to start
@@ -367,6 +381,107 @@ void TextPutLine(TextOut *out, const TextLine *line)
         to[n++] = '\n';
     }
     out->used += n;
+}
+
+#ifdef __SSE2__
+// The bit map of the 64 bytes at p: bit i set where p[i] is below 27.
+static inline uint64_t LowBytes64(const unsigned char *p)
+{
+    const __m128i limit = _mm_set1_epi8(26);
+    __m128i a = _mm_loadu_si128((const __m128i *)p), b = _mm_loadu_si128((const __m128i *)(p + 16));
+    __m128i c = _mm_loadu_si128((const __m128i *)(p + 32)), d = _mm_loadu_si128((const __m128i *)(p + 48));
+    uint64_t ma = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(a, limit), a));
+    uint64_t mb = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(b, limit), b));
+    uint64_t mc = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(c, limit), c));
+    uint64_t md = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, limit), d));
+    return ma | mb << 16 | mc << 32 | md << 48;
+}
+#endif
+
+void TextCopyLines(TextIn *in, TextOut *out, const char *start)
+{
+    // The loop keeps the positions in locals: the stores into the output
+    // could otherwise be taken to change them.  Lines that end in CR LF go
+    // out as they are, and are copied in runs.  With SSE2 the window is
+    // looked at in blocks of 64 bytes, each once: `map` holds the bits of
+    // the bytes below 27 from `at` on in the block at `block`.
+    const unsigned char *win = in->win;
+    const long len = in->len;
+    uint16_t first_two;   // the two characters, compared at once
+    memcpy(&first_two, start, 2);
+    long at = in->at, run = at;
+    char *buf = out->buf;
+    long used = out->used;
+#ifdef __SSE2__
+    long block = at & ~63L;
+    uint64_t map = block + 64 <= len ? LowBytes64(win + block) & ~(uint64_t)0 << (at - block) : 0;
+#endif
+    while (at + 2 <= len) {
+        uint16_t two;
+        memcpy(&two, win + at, 2);
+        if (two != first_two) break;
+        long end;   // the first byte below 27 from at on
+#ifdef __SSE2__
+        while (!map) {
+            block += 64;
+            if (block + 64 > len || block - at > TEXT_READ_MAX) goto done;
+            map = LowBytes64(win + block);
+        }
+        end = block + __builtin_ctzll(map);
+#else
+        long take = len - at < TEXT_READ_MAX + 1 ? len - at : TEXT_READ_MAX + 1;
+        end = at + FirstControl(win + at, take);
+        if (end == at + take) break;
+#endif
+        long body = end - at;
+        if (body >= TEXT_READ_MAX) break;
+        if (win[end] == '\n') {
+            if (at > run || used + body + 2 > kOutBuffer) {
+                out->used = used;
+                PutBytes(out, (const char *)win + run, at - run);
+                if (out->used + body + 2 > kOutBuffer) Flush(out);
+                used = out->used;
+            }
+            char *to = buf + used;
+            const char *from = (const char *)win + at;
+#ifdef __SSE2__
+            // A short line (most headers) in two blocks that may overlap.
+            if (body >= 16 && body <= 32) {
+                __m128i head = _mm_loadu_si128((const __m128i *)from);
+                __m128i tail = _mm_loadu_si128((const __m128i *)(from + body - 16));
+                _mm_storeu_si128((__m128i *)to, head);
+                _mm_storeu_si128((__m128i *)(to + body - 16), tail);
+            } else
+#endif
+                CopyLine(to, from, body);
+            to[body] = '\r';
+            to[body + 1] = '\n';
+            used += body + 2;
+            at = end + 1;
+            run = at;
+        } else if (win[end] == '\r' && end + 1 < len && win[end + 1] == '\n') {
+            at = end + 2;
+        } else {
+            break;
+        }
+#ifdef __SSE2__
+        // Past the line end, which may close the block or (a CR LF) reach
+        // into the next one.
+        if (at - block >= 64) {
+            block += 64;
+            if (block + 64 > len) break;
+            map = LowBytes64(win + block);
+        }
+        map &= ~(uint64_t)0 << (at - block);
+#endif
+    }
+#ifdef __SSE2__
+done:
+#endif
+    out->used = used;
+    if (at > run) PutBytes(out, (const char *)win + run, at - run);
+    in->at = at;
+    if (in->mapped && OsMapLost()) in->err = 1;
 }
 
 int TextCloseOut(TextOut *out)

@@ -66,6 +66,11 @@ void TextKeepFrom(TextIn *in, TextPos pos);
 TextOut *TextOpenOut(const char *name, TextIn *keep);
 // Writes a line's characters and, when it was read with a line feed, CR LF.
 void TextPutLine(TextOut *out, const TextLine *line);
+// Writes the lines that follow in the input and begin with the two
+// characters at `start`, as reading and writing each would, while they lie
+// clean in memory (TextGetLine's usual line); moves past them.  Many lines
+// go out in one copy.
+void TextCopyLines(TextIn *in, TextOut *out, const char *start);
 // Flushes and closes; returns 0 when every write, the flush and the close worked.
 int TextCloseOut(TextOut *out);
 
