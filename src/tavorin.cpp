@@ -296,14 +296,27 @@ __attribute__((flatten)) static int WriteSorted(void)
 {
     char srbuf2[LINE_BUFFER];   // a widened line
     SortKeys(faddr, loopcount, sort_function);
+    int in_order = SortedInInputOrder();
     for (unsigned short lcnt = 0; lcnt < loopcount; lcnt++) {
         // The sort yields record numbers, the numbers the keys end in.
         unsigned short fndx = (unsigned short)SortedRecord(lcnt);
         TextLine line;
         TextGetLineAt(fin, filepos[fndx], filelen[fndx], &line);
         if (!IsKeyedLine(&line, faddr[fndx])) return ReadFailed();
-        if (line.text[1] == '2') Widen(&line, srbuf2, '3');
+        int widen = line.text[1] == '2';
+        if (widen) Widen(&line, srbuf2, '3');
         TextPutLine(fout, &line);
+        // In input order the records that follow this one go out with it as
+        // long as their lines follow it in the input, begin as its line does
+        // and are written as read: in one copy, each checked after.
+        if (in_order && !widen) {
+            int n = TextCopyLinesAt(fin, fout, filepos + lcnt + 1, filelen + lcnt + 1, loopcount - lcnt - 1, line.text);
+            while (n-- > 0) {
+                lcnt++;
+                TextGetLineAt(fin, filepos[lcnt], filelen[lcnt], &line);
+                if (!IsKeyedLine(&line, faddr[lcnt])) return ReadFailed();
+            }
+        }
     }
     if (srbuf[1] == '8') Widen(&srline, srbuf2, '7');
     TextPutLine(fout, &srline);

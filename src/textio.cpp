@@ -484,6 +484,24 @@ done:
     if (in->mapped && OsMapLost()) in->err = 1;
 }
 
+int TextCopyLinesAt(TextIn *in, TextOut *out, const TextPos *pos, const unsigned char *length, int most, const char *start)
+{
+    if (most <= 0 || pos[0] < in->base) return 0;
+    long from = (long)(pos[0] - in->base), at = from;
+    const unsigned char *win = in->win;
+    int n = 0;
+    for (; n < most; n++) {
+        long len = length[n];
+        if (pos[n] != in->base + at || at + len + 2 > in->len) break;
+        const unsigned char *p = win + at;
+        if (p[0] != start[0] || p[1] != start[1] || p[len] != '\r' || p[len + 1] != '\n') break;
+        at += len + 2;
+    }
+    PutBytes(out, (const char *)win + from, at - from);
+    in->at = at;
+    return n;
+}
+
 int TextCloseOut(TextOut *out)
 {
     Flush(out);

@@ -71,6 +71,7 @@ void TextPutLine(TextOut *out, const TextLine *line);
 // clean in memory (TextGetLine's usual line); moves past them.  Many lines
 // go out in one copy.
 void TextCopyLines(TextIn *in, TextOut *out, const char *start);
+int TextCopyLinesAt(TextIn *in, TextOut *out, const TextPos *pos, const unsigned char *length, int most, const char *start);
 // Flushes and closes; returns 0 when every write, the flush and the close worked.
 int TextCloseOut(TextOut *out);
 
