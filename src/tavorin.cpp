@@ -8,6 +8,7 @@
 // the files are read and written through the text streams of textio.cpp.
 #include <string.h>
 
+#include "copy.h"
 #include "keysort.h"
 #include "textio.h"
 
@@ -233,18 +234,6 @@ unsigned char StrHexNum(const char *ptr)
 }
 
 static int IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-// Copies n characters in blocks of 16, the last one overlapping the one
-// before it rather than running past the end.
-static inline void CopyChars(char *to, const char *from, int n)
-{
-    if (n < 16) {
-        memcpy(to, from, (size_t)n);
-        return;
-    }
-    for (int i = 0; i + 16 < n; i += 16) memcpy(to + i, from + i, 16);
-    memcpy(to + n - 16, from + n - 16, 16);
-}
 
 // An S2 or S8 line becomes its 32-bit form with the type character `type`,
 // built in `to`: one more byte in the count, 00 in front of the address, and

@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "copy.h"
 #include "os.h"
 
 // Writes all n bytes; returns 0 on success.
@@ -354,28 +355,12 @@ static void PutBytes(TextOut *out, const char *bytes, long n)
     }
 }
 
-// Copies a line's worth of bytes: the library's memcpy costs more to start
-// than a line of 40 to 80 bytes takes to copy.  The last block overlaps the
-// one before it rather than run past the end.
-static inline void CopyLine(char *to, const char *from, long n)
-{
-#ifdef __SSE2__
-    if (n >= 16) {
-        for (long i = 0; i + 16 < n; i += 16)
-            _mm_storeu_si128((__m128i *)(to + i), _mm_loadu_si128((const __m128i *)(from + i)));
-        _mm_storeu_si128((__m128i *)(to + n - 16), _mm_loadu_si128((const __m128i *)(from + n - 16)));
-        return;
-    }
-#endif
-    memcpy(to, from, (size_t)n);
-}
-
 void TextPutLine(TextOut *out, const TextLine *line)
 {
     long n = line->length;
     if (out->used + n + 2 > kOutBuffer) Flush(out);
     char *to = out->buf + out->used;
-    CopyLine(to, line->text, n);
+    CopyChars(to, line->text, n);
     if (line->outcome & TEXT_LF) {
         to[n++] = '\r';
         to[n++] = '\n';
@@ -444,16 +429,7 @@ void TextCopyLines(TextIn *in, TextOut *out, const char *start)
             }
             char *to = buf + used;
             const char *from = (const char *)win + at;
-#ifdef __SSE2__
-            // A short line (most headers) in two blocks that may overlap.
-            if (body >= 16 && body <= 32) {
-                __m128i head = _mm_loadu_si128((const __m128i *)from);
-                __m128i tail = _mm_loadu_si128((const __m128i *)(from + body - 16));
-                _mm_storeu_si128((__m128i *)to, head);
-                _mm_storeu_si128((__m128i *)(to + body - 16), tail);
-            } else
-#endif
-                CopyLine(to, from, body);
+            CopyChars(to, from, body);
             to[body] = '\r';
             to[body + 1] = '\n';
             used += body + 2;
