@@ -8,7 +8,6 @@
 // the files are read and written through the text streams of textio.cpp.
 #include <string.h>
 
-#include "copy.h"
 #include "keysort.h"
 #include "textio.h"
 
@@ -235,33 +234,31 @@ unsigned char StrHexNum(const char *ptr)
 
 static int IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// An S2 or S8 line becomes its 32-bit form with the type character `type`,
-// built in `to`: one more byte in the count, 00 in front of the address, and
-// the checksum one less, so that a valid checksum stays valid.  Blanks after
-// the record are no part of it: the checksum is the record's last two
-// characters, and the blanks follow it.  A record with no room for a byte
-// count is left as it is.
-static void Widen(TextLine *line, char *to, char type)
+// An S2 or S8 line goes out in its 32-bit form with the type character
+// `type`: one more byte in the count, 00 in front of the address, and the
+// checksum one less, so that a valid checksum stays valid.  Blanks after the
+// record are no part of it: the checksum is the record's last two characters
+// (two further on once widened; in a record of four or five characters, the
+// widening's zeros among them), and the blanks follow it.  A record with no
+// room for a byte count goes out as it is.
+static void PutWidened(const TextLine *line, char type)
 {
     const char *from = line->text;
     int body = line->length;
     while (body > 0 && IsBlank(from[body - 1])) body--;
-    if (body < 4) return;
+    if (body < 4) {
+        TextPutLine(fout, line);
+        return;
+    }
     char newbuf[2];
     unsigned char CurCount = (unsigned char)(StrHexNum(from + 2) + 1);
     PutHex2(newbuf, CurCount);
-    to[0] = from[0];
-    to[1] = type;
-    to[2] = newbuf[0];
-    to[3] = newbuf[1];
-    to[4] = '0';
-    to[5] = '0';
-    CopyChars(to + 6, from + 4, line->length - 4);
-    // The record's last two characters, two further on now.
-    char *checksum = to + body;
+    const char head[6] = {from[0], type, newbuf[0], newbuf[1], '0', '0'};
+    // The widened line's characters `body` and `body` + 1.
+    char checksum[2];
+    for (int i = 0; i < 2; i++) checksum[i] = body + i < 6 ? '0' : from[body + i - 2];
     PutHex2(checksum, (unsigned char)(StrHexNum(checksum) - 1));
-    line->text = to;
-    line->length += 2;
+    TextPutWidened(fout, line, head, checksum, body);
 }
 
 // The line read again must be the one the scan keyed; anything else means
@@ -283,7 +280,6 @@ static int IsKeyedLine(const TextLine *line, const char *key)
 // included.
 __attribute__((flatten)) static int WriteSorted(void)
 {
-    char srbuf2[LINE_BUFFER];   // a widened line
     SortKeys(faddr, loopcount, sort_function);
     int in_order = SortedInInputOrder();
     for (unsigned short lcnt = 0; lcnt < loopcount; lcnt++) {
@@ -293,8 +289,10 @@ __attribute__((flatten)) static int WriteSorted(void)
         TextGetLineAt(fin, filepos[fndx], filelen[fndx], &line);
         if (!IsKeyedLine(&line, faddr[fndx])) return ReadFailed();
         int widen = line.text[1] == '2';
-        if (widen) Widen(&line, srbuf2, '3');
-        TextPutLine(fout, &line);
+        if (widen)
+            PutWidened(&line, '3');
+        else
+            TextPutLine(fout, &line);
         // In input order the records that follow this one go out with it as
         // long as their lines follow it in the input, begin as its line does
         // and are written as read: in one copy, each checked after.
@@ -307,8 +305,10 @@ __attribute__((flatten)) static int WriteSorted(void)
             }
         }
     }
-    if (srbuf[1] == '8') Widen(&srline, srbuf2, '7');
-    TextPutLine(fout, &srline);
+    if (srbuf[1] == '8')
+        PutWidened(&srline, '7');
+    else
+        TextPutLine(fout, &srline);
     // Every line written is the input's as it was opened, or the run fails.
     if (TextChanged(fin)) return ReadFailed();
     return PASS_OK;

@@ -478,6 +478,24 @@ int TextCopyLinesAt(TextIn *in, TextOut *out, const TextPos *pos, const unsigned
     return n;
 }
 
+void TextPutWidened(TextOut *out, const TextLine *line, const char *head, const char *checksum, int at)
+{
+    long n = line->length + 2;
+    if (out->used + n + 2 > kOutBuffer) Flush(out);
+    char *to = out->buf + out->used;
+    CopyChars(to + 6, line->text + 4, n - 6);
+    // The head and the checksum were written just now, a character at a
+    // time: moved so, each is read from where it was written.
+    for (int i = 0; i < 6; i++) to[i] = head[i];
+    to[at] = checksum[0];
+    to[at + 1] = checksum[1];
+    if (line->outcome & TEXT_LF) {
+        to[n++] = '\r';
+        to[n++] = '\n';
+    }
+    out->used += n;
+}
+
 int TextCloseOut(TextOut *out)
 {
     Flush(out);

@@ -66,6 +66,11 @@ void TextKeepFrom(TextIn *in, TextPos pos);
 TextOut *TextOpenOut(const char *name, TextIn *keep);
 // Writes a line's characters and, when it was read with a line feed, CR LF.
 void TextPutLine(TextOut *out, const TextLine *line);
+// Writes a line two characters longer than `line`: the six characters at
+// `head` in place of its first four, then the rest of its characters, with
+// the two at `checksum` in place of the two from character `at` on (of the
+// line written), then CR LF when it was read with a line feed.
+void TextPutWidened(TextOut *out, const TextLine *line, const char *head, const char *checksum, int at);
 // Writes the lines that follow in the input and begin with the two
 // characters at `start`, as reading and writing each would, while they lie
 // clean in memory (TextGetLine's usual line); moves past them.  Many lines
