@@ -267,7 +267,7 @@ static int IsKeyedLine(const TextLine *line, const char *key)
 {
     // Every stored line was read with its line feed, and without a NUL.
     if (line->outcome != TEXT_LF) return 0;
-    char scratch[KEY_READ], check[KEY_SIZE];
+    char scratch[KEY_READ], check[KEY_NUMBER];
     const char *head = LineHead(line, scratch);
     memset(check, 0, sizeof check);
     SetAddressKey(check, head);

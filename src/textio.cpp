@@ -274,12 +274,13 @@ void TextGetLineAt(TextIn *in, TextPos pos, int length, TextLine *line)
     // characters the read before gave, is the same line: the characters
     // before its end were all taken as they are.  (A read error met since
     // stays in force: TextChanged tells of it.)
-    if (pos >= in->base && pos - in->base + length + 2 <= in->len) {
-        long at = (long)(pos - in->base);
+    // (A position before the window's start wraps to a large offset.)
+    unsigned long long at = (unsigned long long)(pos - in->base);
+    if (at + length + 2 <= (unsigned long long)in->len) {
         const unsigned char *p = in->win + at;
         long used = p[length] == '\n' ? length + 1 : p[length] == '\r' && p[length + 1] == '\n' ? length + 2 : 0;
         if (used) {
-            in->at = at + used;
+            in->at = (long)at + used;
             line->text = (const char *)p;
             line->length = length;
             line->outcome = TEXT_LF;
