@@ -7,8 +7,7 @@
 
 // Most characters one line read stores, its line feed included.
 #define TEXT_READ_MAX 199
-// The size of a buffer that holds a line as read, two more characters (a
-// widened record) and a NUL.
+// The size of a buffer that holds the characters of a line as read.
 #define TEXT_LINE_BUFFER 224
 
 typedef long long TextPos;   // a byte offset in the input file
@@ -45,9 +44,10 @@ TextIn *TextOpenIn(const char *name);
 void TextCloseIn(TextIn *in);
 
 // Reads the next line as text: carriage returns are dropped, Ctrl-Z ends the
-// input, and at most TEXT_READ_MAX characters up to and including a line feed
-// are taken.  A read that finds nothing gives no characters and TEXT_END.  The characters stay valid until the next read or close.  A file
-// that shrinks while it is read gives TEXT_FAILED, not a crash.
+// input, and at most TEXT_READ_MAX characters up to and including a line
+// feed are taken.  A read that finds nothing gives no characters and
+// TEXT_END.  The characters stay valid until the next read or close.  A
+// file that shrinks while it is read gives TEXT_FAILED, not a crash.
 void TextGetLine(TextIn *in, TextLine *line);
 // Reads the line that starts at pos again, as TextGetLine reads it;
 // `length` is the length that the read before gave it.
@@ -76,7 +76,13 @@ void TextPutWidened(TextOut *out, const TextLine *line, const char *head, const 
 // clean in memory (TextGetLine's usual line); moves past them.  Many lines
 // go out in one copy.
 void TextCopyLines(TextIn *in, TextOut *out, const char *start);
-int TextCopyLinesAt(TextIn *in, TextOut *out, const TextPos *pos, const unsigned char *length, int most, const char *start);
+// Writes, as they are, the lines at pos[0], pos[1] and on (at most `most`),
+// whose lengths the reads before gave as length[0], length[1] and on, while
+// each starts where the one before ends, still ends in CR LF after those
+// characters and begins with the two characters at `start`; returns how
+// many.  They go out in one copy.
+int TextCopyLinesAt(TextIn *in, TextOut *out, const TextPos *pos, const unsigned char *length, int most,
+                    const char *start);
 // Flushes and closes; returns 0 when every write, the flush and the close worked.
 int TextCloseOut(TextOut *out);
 
