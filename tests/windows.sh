@@ -337,6 +337,19 @@ sharing() {
     cd "$work" || exit 1
 }
 
+# agreed_example WHAT README_TEXT MANUAL_TEXT: the README holds the example,
+# the manual page the same lines, and every label they go to or call is there.
+agreed_example() {
+    local what=$1 readme=$2 manual=$3 text label
+    [ -n "$readme" ] || fail "no $what in the README's Windows section"
+    [ "$readme" = "$manual" ] || fail "the manual page's $what differs from the README's: $manual"
+    for text in "$readme" "$manual"; do
+        for label in $(printf '%s\n' "$text" | sed -n 's/.*goto \([a-z]*\).*/\1/p; s/.*call :\([a-z]*\).*/\1/p'); do
+            printf '%s\n' "$text" | grep -qx ":$label" || fail "an example has no label :$label: $text"
+        done
+    done
+}
+
 # The batch examples, the same lines in the README and the manual page, run by
 # cmd with tavorin.exe in the folder.
 batch() {
@@ -345,14 +358,7 @@ batch() {
         "$source/README.md")
     manual=$(awk '/Windows batch file/ { w = 1 } w && /^\.nf$/ { b = 1; next } b && /^\.fi$/ { exit } b { print }' \
         "$source/doc/tavorin.1")
-    [ -n "$readme" ] || fail "no batch example in the README's Windows section"
-    [ "$readme" = "$manual" ] || fail "the manual page's batch example differs from the README's: $manual"
-    local label text
-    for text in "$readme" "$manual"; do
-        for label in $(printf '%s\n' "$text" | sed -n 's/.*goto \([a-z]*\).*/\1/p'); do
-            printf '%s\n' "$text" | grep -qx ":$label" || fail "an example has no label :$label: $text"
-        done
-    done
+    agreed_example "batch example" "$readme" "$manual"
     printf '%s\n' "$readme" | sed 's/$/\r/' > "$work/convert.bat"
     # The loop form: a for over two files, whose body calls a label.
     local loop loop_manual
@@ -360,13 +366,7 @@ batch() {
         "$source/README.md")
     loop_manual=$(awk '/^In a loop,/ { w = 1 } w && /^\.nf$/ { b = 1; next } b && /^\.fi$/ { exit } b { print }' \
         "$source/doc/tavorin.1")
-    [ -n "$loop" ] || fail "no loop example in the README's Windows section"
-    [ "$loop" = "$loop_manual" ] || fail "the manual page's loop example differs from the README's: $loop_manual"
-    for text in "$loop" "$loop_manual"; do
-        for label in $(printf '%s\n' "$text" | sed -n 's/.*goto \([a-z]*\).*/\1/p; s/.*call :\([a-z]*\).*/\1/p'); do
-            printf '%s\n' "$text" | grep -qx ":$label" || fail "an example has no label :$label: $text"
-        done
-    done
+    agreed_example "loop example" "$loop" "$loop_manual"
     printf '%s\n' "$loop" | sed 's/$/\r/' > "$work/loop.bat"
     # cmd holds firmware.s19 open while the example runs: the standard input
     # of a batch file that calls it, opened with no sharing for deletion.
