@@ -269,13 +269,14 @@ void TextGetLine(TextIn *in, TextLine *line)
 
 void TextGetLineAt(TextIn *in, TextPos pos, int length, TextLine *line)
 {
-    // A line that still lies where it lay, ending in LF or CR LF after the
-    // characters the read before gave, is the same line: the characters
-    // before its end were all taken as they are.  (A read error met since
-    // stays in force: TextChanged tells of it.)
-    // (A position before the window's start wraps to a large offset.)
-    unsigned long long at = (unsigned long long)(pos - in->base);
-    if (at + length + 2 <= (unsigned long long)in->len) {
+    // Where the line starts in the window, which may be before it, after
+    // it, or further than an offset in the window can be.
+    TextPos at = pos - in->base;
+    // A line that still lies where it lay, wholly in the window and ending
+    // in LF or CR LF after the characters the read before gave, is the same
+    // line: the characters before its end were all taken as they are.  (A
+    // read error met since stays in force: TextChanged tells of it.)
+    if (at >= 0 && at <= in->len - (length + 2)) {
         const unsigned char *p = in->win + at;
         long used = p[length] == '\n' ? length + 1 : p[length] == '\r' && p[length + 1] == '\n' ? length + 2 : 0;
         if (used) {
@@ -286,8 +287,8 @@ void TextGetLineAt(TextIn *in, TextPos pos, int length, TextLine *line)
             return;
         }
     }
-    if (pos >= in->base && pos <= in->base + in->len) {
-        in->at = (long)(pos - in->base);
+    if (at >= 0 && at <= in->len) {
+        in->at = (long)at;
     } else {
         in->base = pos;
         in->len = in->at = 0;
@@ -479,7 +480,7 @@ done:
 
 int TextCopyLinesAt(TextIn *in, TextOut *out, const TextPos *pos, const unsigned char *length, int most, const char *start)
 {
-    if (most <= 0 || pos[0] < in->base) return 0;
+    if (most <= 0 || pos[0] < in->base || pos[0] - in->base > in->len) return 0;
     long from = (long)(pos[0] - in->base), at = from;
     const unsigned char *win = in->win;
     int n = 0;
