@@ -30,11 +30,18 @@ static int WriteAll(OsFile f, const char *buf, long n)
 // positioned reads elsewhere.  The scan moves through the file a chunk at a
 // time; from the position the program will come back to (TextKeepFrom) on,
 // the window spans as much as it may, so that the output pass finds the lines
-// it revisits in memory and a file that fits is read once.  A chunk is
-// 256 KiB: each costs a mapping (or a read), and 64 KiB chunks took a
-// seventh of the time on a file of header records; the pages of a chunk
-// count towards the peak memory, which stays within the trivial program's.
-static const long kWindow = 1L << 20, kChunk = 1L << 18;
+// it revisits in memory and a file that fits is read once.
+//
+// The sizes are the build's (CMakeLists.txt): by default a chunk is 256 KiB,
+// since each costs a mapping (or a read) and 64 KiB chunks took a seventh of
+// the time on a file of header records, and the pages of a chunk count
+// towards the peak memory, which stays within the trivial program's.  Test
+// builds make them small, so that small inputs cross every edge.
+static const long kChunk = TAVORIN_INPUT_CHUNK, kWindow = TAVORIN_INPUT_WINDOW;
+static_assert(kChunk >= 1 && kChunk <= kWindow, "a chunk fits the window");
+// Offsets in the window, and a line's length added to one, stay far from
+// a long's limit (32 bits on Windows).
+static_assert(kWindow <= (1L << 30), "the window is at most 1 GiB");
 
 struct TextIn {
     OsFile file;
@@ -314,7 +321,10 @@ void TextKeepFrom(TextIn *in, TextPos pos)
 
 // ---- output -----------------------------------------------------------------
 
-static const long kOutBuffer = 1L << 16;
+// The build's size (64 KiB by default).  A line, widened and with its CR
+// LF, must fit whole.
+static const long kOutBuffer = TAVORIN_OUTPUT_BUFFER;
+static_assert(kOutBuffer >= TEXT_READ_MAX + 4 && kOutBuffer <= (1L << 30), "a widened line fits the output buffer");
 
 struct TextOut {
     OsFile file;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Lines at the edges of what the reader holds in memory: the input is read
-# 256 KiB at a time, and kept from the first record on in a window of 1 MiB
-# that the output pass reads the lines again from.  A header only moves the
-# lines after it about in the file, and goes out first, so that:
+# a chunk at a time (256 KiB by default), and kept from the first record on in
+# a window (1 MiB by default) that the output pass reads the lines again
+# from.  A header only moves the lines after it about in the file, and goes
+# out first, so that:
 # - for every padding P of headers, the output of P followed by the records
 #   R is P's headers, each with CR LF, followed by the output of R alone;
 #   the paddings put the first record across a chunk's edge, or just before
@@ -13,10 +14,11 @@
 # R spans more than the window, has headers among its records, LF and CR LF
 # line ends, a carriage return inside a line, blanks after a record, and
 # comes once shuffled and once in input order (where lines go out in runs).
-#   window_edges.sh SOURCE_DIR COMMAND...   (how to start tavorin)
+#   window_edges.sh SOURCE_DIR CHUNK WINDOW COMMAND...   (the build's chunk
+#   and window in bytes; how to start tavorin)
 set -u
-source=$1
-shift
+source=$1 chunk=$2 window=$3
+shift 3
 tavorin=("$@")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -60,9 +62,8 @@ convert() {  # convert FILE: ~new.s19 of FILE in ./out-FILE, and the status
 for kind in "mix shuffled" "s3 sorted"; do
     set -- $kind
     records "$1" "$2" > records.s19
-    [ "$(wc -c < records.s19)" -gt $((1 << 20)) ] || fail "the records of $kind do not span the window"
+    [ "$(wc -c < records.s19)" -gt "$window" ] || fail "the records of $kind do not span the window"
     convert records.s19 || { fail "$kind: the records alone ended with status $?: $(cat out-records.s19/console)"; continue; }
-    chunk=$((1 << 18)) window=$((1 << 20))
     for at in $((chunk - 20)) $((chunk - 1)) $chunk $((chunk + 1)) $((3 * chunk - 77)) $((window - 33)) $((window + 5)); do
         padding "$at" > pad.s19
         [ "$(wc -c < pad.s19)" = "$at" ] || { fail "the padding is $(wc -c < pad.s19) bytes, not $at"; continue; }
