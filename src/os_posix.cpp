@@ -75,7 +75,11 @@ long OsReadAt(OsFile f, unsigned char *buf, long n, OsOffset pos)
 
 // ---- mapping ----------------------------------------------------------------
 
-// The one mapping, and what the bus-error handler has done to it.
+// The one mapping: the pages reserved for it with a guard page on each side,
+// the file's bytes mapped over all but the guards, and what the bus-error
+// handler has done to it.
+static char *reserved;
+static size_t reserved_length;
 static char *map_start;
 static size_t map_length;
 static char *page_replaced;            // the last page put back as zeros
@@ -91,7 +95,7 @@ int OsMapsFiles(void)
 #endif
 }
 
-static long PageSize(void)
+long OsPageSize(void)
 {
     static long page = 0;
     if (!page) page = sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096;
@@ -113,7 +117,7 @@ static void OnBusError(int sig, siginfo_t *info, void *)
 {
     char *at = (char *)info->si_addr;
     if (map_start && !map_zeroed) {
-        long page = PageSize();
+        long page = OsPageSize();
         char *lost = at >= map_start && at < map_start + map_length ? map_start + (at - map_start) / page * page : 0;
         if (lost && lost != page_replaced && ZeroFill(lost, (size_t)page)) {
             page_replaced = lost;
@@ -146,7 +150,9 @@ static int CatchBusErrors(void)
 
 void OsUnmap(void)
 {
-    if (map_start) munmap(map_start, map_length);
+    if (reserved) munmap(reserved, reserved_length);
+    reserved = 0;
+    reserved_length = 0;
     map_start = 0;
     map_length = 0;
     page_replaced = 0;
@@ -157,10 +163,22 @@ const unsigned char *OsMap(OsFile f, OsOffset start, long length)
 {
     OsUnmap();
     if (CatchBusErrors()) return 0;
-    OsOffset aligned = start - start % PageSize();
+    const long page = OsPageSize();
+    OsOffset aligned = start - start % page;
     size_t span = (size_t)(start + length - aligned);
-    void *map = mmap(0, span, PROT_READ, MAP_PRIVATE, (int)f, (off_t)aligned);
-    if (map == MAP_FAILED) return 0;
+    size_t pages = (span + (size_t)page - 1) / (size_t)page * (size_t)page;
+    // No access at all until the file is mapped over the middle: what stays
+    // of the reservation is the guard on each side.
+    size_t whole = pages + 2 * (size_t)page;
+    void *area = mmap(0, whole, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area == MAP_FAILED) return 0;
+    void *map = mmap((char *)area + page, span, PROT_READ, MAP_PRIVATE | MAP_FIXED, (int)f, (off_t)aligned);
+    if (map == MAP_FAILED) {
+        munmap(area, whole);
+        return 0;
+    }
+    reserved = (char *)area;
+    reserved_length = whole;
     map_start = (char *)map;
     map_length = span;
     return (const unsigned char *)map + (start - aligned);

@@ -253,6 +253,12 @@ long OsReadAt(OsFile f, unsigned char *buf, long n, OsOffset pos)
 }
 
 int OsMapsFiles(void) { return 0; }
+long OsPageSize(void)
+{
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return (long)info.dwPageSize;
+}
 const unsigned char *OsMap(OsFile, OsOffset, long) { return 0; }
 void OsUnmap(void) {}
 int OsMapLost(void) { return 0; }

@@ -11,6 +11,25 @@
 
 #include "os.h"
 
+// AddressSanitizer is told which bytes of the read buffer hold the window:
+// a read past them, or before the buffer, is then reported, not hidden in
+// stale bytes or a neighbouring object.
+#if defined(__SANITIZE_ADDRESS__)
+#define TEXT_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TEXT_ASAN 1
+#endif
+#endif
+#ifdef TEXT_ASAN
+#include <sanitizer/asan_interface.h>
+#define Poison(at, n) ASAN_POISON_MEMORY_REGION(at, n)
+#define Unpoison(at, n) ASAN_UNPOISON_MEMORY_REGION(at, n)
+#else
+#define Poison(at, n) ((void)(at), (void)(n))
+#define Unpoison(at, n) ((void)(at), (void)(n))
+#endif
+
 // Writes all n bytes; returns 0 on success.
 static int WriteAll(OsFile f, const char *buf, long n)
 {
@@ -53,18 +72,29 @@ struct TextIn {
     int err;
     TextPos keep_from;          // -1: nothing needs keeping
     int mapped;                 // the window is a mapping, not the buffer
-    char line[TEXT_LINE_BUFFER];   // a line read by the text-mode rules
-    unsigned char buffer[kWindow];
 };
 
 static TextIn the_input;
+// Objects of their own, so that a read outside either is one a sanitizer
+// sees.  With AddressSanitizer the read buffer has a poisoned guard before
+// it, longer than any line, and its bytes past the window are poisoned too.
+#ifdef TEXT_ASAN
+static const long kGuard = 256;
+#else
+static const long kGuard = 0;
+#endif
+static unsigned char read_area[kGuard + kWindow];
+static unsigned char *const read_buffer = read_area + kGuard;
+static char slow_line[TEXT_LINE_BUFFER];   // a line read by the text-mode rules
 
 // Fills the buffer from `start` on with up to `want` bytes.
 static void ReadWindow(TextIn *in, TextPos start, long want)
 {
+    Poison(read_area, kGuard);
+    Unpoison(read_buffer, kWindow);
     long got = 0;
     while (got < want) {
-        long n = OsReadAt(in->file, in->buffer + got, want - got, start + got);
+        long n = OsReadAt(in->file, read_buffer + got, want - got, start + got);
         if (n < 0) {
             in->err = 1;
             break;
@@ -72,20 +102,34 @@ static void ReadWindow(TextIn *in, TextPos start, long want)
         if (n == 0) break;
         got += n;
     }
-    in->win = in->buffer;
+    Poison(read_buffer + got, kWindow - got);
+    in->win = read_buffer;
     in->base = start;
     in->len = got;
 }
 
 // Makes the window hold the file from `start` on, `want` bytes if the file
 // has them.  Files whose size says nothing of their content (those of /proc,
-// say) are read, not mapped.
+// say) are read, not mapped.  A test build (TAVORIN_WINDOW_ON_PAGE) widens a
+// mapped window to whole pages, so that the guard pages around the mapping
+// stand right before and after it: a read outside the window faults, where
+// otherwise it would find the file's own bytes on the window's first and
+// last page.
 static void LoadWindow(TextIn *in, TextPos start, long want)
 {
     if (!in->mapped) {
         ReadWindow(in, start, want);
         return;
     }
+#ifdef TAVORIN_WINDOW_ON_PAGE
+    {
+        const long page = OsPageSize();
+        TextPos first = start - start % page, end = start + want;
+        end += (page - end % page) % page;
+        start = first;
+        want = (long)(end - first);
+    }
+#endif
     in->win = 0;
     in->base = start;
     in->len = 0;
@@ -93,7 +137,7 @@ static void LoadWindow(TextIn *in, TextPos start, long want)
         OsUnmap();
         return;
     }
-    long len = start + want < in->opened.size ? want : (long)(in->opened.size - start);
+    long len = in->opened.size - start > want ? want : (long)(in->opened.size - start);
     in->win = OsMap(in->file, start, len);
     if (!in->win) {
         in->err = 1;
@@ -223,7 +267,7 @@ static inline int TakeCleanLine(TextIn *in, TextLine *line)
 // buffer.  Kept out of line: the usual line's path stays short.
 __attribute__((noinline)) static void ReadSlowly(TextIn *in, TextLine *line)
 {
-    char *buf = in->line;
+    char *buf = slow_line;
     int n = 0, outcome = 0;
     for (;;) {
         if (in->at == in->len && !Refill(in)) {
@@ -330,10 +374,11 @@ struct TextOut {
     OsFile file;
     long used;
     int err;
-    char buf[kOutBuffer];
 };
 
 static TextOut the_output;
+// An object of its own, as the read buffer is.
+static char write_buffer[kOutBuffer];
 
 TextOut *TextOpenOut(const char *name, TextIn *keep)
 {
@@ -349,7 +394,7 @@ TextOut *TextOpenOut(const char *name, TextIn *keep)
 static void Flush(TextOut *out)
 {
     // After a failure the rest is dropped; the failure is reported at close.
-    if (!out->err && WriteAll(out->file, out->buf, out->used)) out->err = 1;
+    if (!out->err && WriteAll(out->file, write_buffer, out->used)) out->err = 1;
     out->used = 0;
 }
 
@@ -359,7 +404,7 @@ static void PutBytes(TextOut *out, const char *bytes, long n)
         if (out->used == kOutBuffer) Flush(out);
         long room = kOutBuffer - out->used;
         long part = n < room ? n : room;
-        memcpy(out->buf + out->used, bytes, (size_t)part);
+        memcpy(write_buffer + out->used, bytes, (size_t)part);
         out->used += part;
         bytes += part;
         n -= part;
@@ -387,7 +432,7 @@ void TextPutLine(TextOut *out, const TextLine *line)
 {
     long n = line->length;
     if (out->used + n + 2 > kOutBuffer) Flush(out);
-    char *to = out->buf + out->used;
+    char *to = write_buffer + out->used;
     CopyChars(to, line->text, n);
     if (line->outcome & TEXT_LF) {
         to[n++] = '\r';
@@ -423,7 +468,7 @@ void TextCopyLines(TextIn *in, TextOut *out, const char *start)
     uint16_t first_two;   // the two characters, compared at once
     memcpy(&first_two, start, 2);
     long at = in->at, run = at;
-    char *buf = out->buf;
+    char *buf = write_buffer;
     long used = out->used;
 #ifdef __SSE2__
     long block = at & ~63L;
@@ -510,7 +555,7 @@ void TextPutWidened(TextOut *out, const TextLine *line, const char *head, const 
 {
     long n = line->length + 2;
     if (out->used + n + 2 > kOutBuffer) Flush(out);
-    char *to = out->buf + out->used;
+    char *to = write_buffer + out->used;
     CopyChars(to + 6, line->text + 4, n - 6);
     // The head and the checksum were written just now, a character at a
     // time: moved so, each is read from where it was written.
