@@ -314,7 +314,9 @@ __attribute__((noinline)) static void ReadSlowly(TextIn *in, TextLine *line)
 
 void TextGetLine(TextIn *in, TextLine *line)
 {
-    if (in->at >= in->len || !TakeCleanLine(in, line)) ReadSlowly(in, line);
+    // A line that starts a window is a usual line too.  (At the end, the
+    // slow read finds the end again.)
+    if ((in->at >= in->len && !Refill(in)) || !TakeCleanLine(in, line)) ReadSlowly(in, line);
     if (in->err) line->outcome |= TEXT_FAILED;
 }
 
