@@ -188,11 +188,9 @@ static int ScanRecords(void)
         }
         if (loopcount == RECORD_MAX) return Rejected(" ERROR: S-Record is too large\n\r");
         if (head[0] != 'S' || line.outcome & TEXT_END || bad) return Rejected(" ERROR: Invalid S-Record Format.\n\r");
-        if (stype == '0') {
+        if (stype == '0')
             TextPutLine(fout, &line);
-            // The headers that follow it would go out just the same.
-            TextCopyLines(fin, fout, "S0");
-        } else
+        else
             StoreRecord(&line, head, pos);
     }
 }

@@ -71,11 +71,6 @@ void TextPutLine(TextOut *out, const TextLine *line);
 // the two at `checksum` in place of the two from character `at` on (of the
 // line written), then CR LF when it was read with a line feed.
 void TextPutWidened(TextOut *out, const TextLine *line, const char *head, const char *checksum, int at);
-// Writes the lines that follow in the input and begin with the two
-// characters at `start`, as reading and writing each would, while they lie
-// clean in memory (TextGetLine's usual line); moves past them.  Many lines
-// go out in one copy.
-void TextCopyLines(TextIn *in, TextOut *out, const char *start);
 // Writes, as they are, the lines at pos[0], pos[1] and on (at most `most`),
 // whose lengths the reads before gave as length[0], length[1] and on, while
 // each starts where the one before ends, still ends in CR LF after those
