@@ -9,8 +9,12 @@ cd "$(dirname "$0")/.."
 seconds=${1:-90}
 seed=${2:-1}
 jobs=$(nproc 2>/dev/null || echo 2)
+# The input is read by position into a buffer that AddressSanitizer watches,
+# with a chunk, a window and an output buffer small enough for the fuzzer's
+# inputs to cross their edges many times.
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DTAVORIN_SANITIZE=ON -DTAVORIN_FUZZ=ON >/dev/null
+      -DTAVORIN_SANITIZE=ON -DTAVORIN_FUZZ=ON -DTAVORIN_READ_INPUT=ON \
+      -DTAVORIN_INPUT_CHUNK=256 -DTAVORIN_INPUT_WINDOW=1024 -DTAVORIN_OUTPUT_BUFFER=256 >/dev/null
 cmake --build build-fuzz -j "$jobs" --target fuzz_convert
 top=$(pwd)
 corpus="$top/build-fuzz/corpus"
@@ -18,6 +22,10 @@ findings="$top/build-fuzz/findings"
 mkdir -p "$corpus" "$findings"
 for f in tests/cases/*/input.s19 examples/*.s19; do
     cp "$f" "$corpus/seed-$(basename "$(dirname "$f")")-$(basename "$f")"
+done
+# And inputs of a few windows, with their first record after a header.
+for types in s2 mix; do
+    bash bench/make_input.sh $types 16 shuffled 80 > "$corpus/seed-$types-80.s19"
 done
 log="$top/build-fuzz/fuzz.log"
 status=0

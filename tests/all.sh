@@ -51,7 +51,10 @@ run_ctest() {
     skipped=$(attribute skipped) disabled=$(attribute disabled)
     if [ -n "$tests" ] && [ -n "$failures" ]; then
         skipped=$(( ${skipped:-0} + ${disabled:-0} ))
-        echo "$((tests - failures - skipped)) $failures $skipped" > "$results/$stage.counts"
+        local p=0 f=0 s=0
+        # A stage that runs several builds' tests sums them.
+        [ -f "$results/$stage.counts" ] && read -r p f s < "$results/$stage.counts"
+        echo "$((p + tests - failures - skipped)) $((f + failures)) $((s + skipped))" > "$results/$stage.counts"
     fi
     return $status
 }
@@ -65,12 +68,25 @@ stage_release() {
     cmake -S . -B build >/dev/null && cmake --build build -j "$jobs" && run_ctest build
 }
 
-# This build reads the input with positioned reads, the way the Windows build
-# does; the release build and the fuzzer map it.
+# Both ways of reading the input, with small chunks, windows and output
+# buffers, so that the cases and the seam tests cross their edges many times:
+# by position, the way the Windows build reads (AddressSanitizer sees a read
+# outside the window's bytes), and mapped, the way the release build reads,
+# with windows on whole pages (the guard pages around the mapping see it).
+sanitized_build() {  # sanitized_build DIR CMAKE_OPTION...
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVORIN_SANITIZE=ON -DTAVORIN_OUTPUT_BUFFER=256 "$@" >/dev/null &&
+    cmake --build "$dir" -j "$jobs" &&
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 run_ctest "$dir"
+}
 stage_sanitize() {
-    cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVORIN_SANITIZE=ON -DTAVORIN_READ_INPUT=ON >/dev/null &&
-    cmake --build build-sanitize -j "$jobs" &&
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build-sanitize
+    local status=0 page
+    page=$(getconf PAGESIZE 2>/dev/null || echo 4096)
+    sanitized_build build-sanitize -DTAVORIN_READ_INPUT=ON -DTAVORIN_INPUT_CHUNK=400 -DTAVORIN_INPUT_WINDOW=3000 || status=1
+    sanitized_build build-sanitize-mapped -DTAVORIN_WINDOW_ON_PAGE=ON -DTAVORIN_INPUT_CHUNK="$page" \
+        -DTAVORIN_INPUT_WINDOW=$((4 * page)) || status=1
+    return $status
 }
 
 # The line scan has a portable path for processors without SSE2; this build

@@ -85,7 +85,7 @@ run_all "$path" "$(hooks 0)" --dry-run
 [ $status = 0 ] || fail "all.sh --dry-run exits $status"
 expect_line "deps: missing (not root, so nothing is installed): g++-s390x-linux-gnu qemu-user-static g++-i686-linux-gnu g++-mingw-w64-x86-64 mingw-w64 wine wine64 bsdutils unzip libclang-rt-16-dev"
 expect_line "release build (musl), install and packages: would run"
-expect_line "AddressSanitizer and UBSan build, input read by position: would run"
+expect_line "AddressSanitizer and UBSan builds, small windows, input read by position and mapped: would run"
 expect_line "$portable_ran"
 expect_line "s390x build under qemu-user: skipped, its tools are missing: apt-get install g++-s390x-linux-gnu qemu-user-static"
 expect_line "i686 build under qemu-user: skipped, its tools are missing: apt-get install g++-i686-linux-gnu qemu-user-static"
@@ -133,7 +133,7 @@ path=$(make_path no-checkers cmake g++ musl-gcc $peer_tools $manual_tools dpkg r
 run_all "$path" "$(hooks 0)" --dry-run
 [ $status = 0 ] || fail "all.sh --dry-run exits $status"
 expect_line "release build (musl), install and packages: would run, but not its package checks, whose tools are missing: apt-get install lintian rpmlint"
-expect_line "AddressSanitizer and UBSan build, input read by position: would run"
+expect_line "AddressSanitizer and UBSan builds, small windows, input read by position and mapped: would run"
 if [ "$(uname -m)" = x86_64 ]; then
     expect_line "build without SSE2 (portable line scan), glibc: would run, but not its package checks, whose tools are missing: apt-get install lintian rpmlint"
 fi
@@ -171,7 +171,7 @@ stage_fuzz() { one_test true; }"
 run_all "$path" "$(hooks 0 "$stages")"
 [ $status != 0 ] || fail "all.sh exits 0 although stages failed"
 expect_line "release build (musl), install and packages: ran: 2 passed, 0 failed, 1 skipped"
-expect_line "AddressSanitizer and UBSan build, input read by position: FAILED before its tests ran, status 1 (counted as 1 failed)"
+expect_line "AddressSanitizer and UBSan builds, small windows, input read by position and mapped: FAILED before its tests ran, status 1 (counted as 1 failed)"
 if [ "$(uname -m)" = x86_64 ]; then
     expect_line "build without SSE2 (portable line scan), glibc: ran: 1 passed, 1 failed"
     sum="all: 10 passed, 3 failed, 3 skipped"

@@ -6,7 +6,7 @@ stage_names="release sanitize portable s390x i686 windows reproducible fuzz"
 stage_title() {
     case $1 in
         release) echo "release build (musl), install and packages" ;;
-        sanitize) echo "AddressSanitizer and UBSan build, input read by position" ;;
+        sanitize) echo "AddressSanitizer and UBSan builds, small windows, input read by position and mapped" ;;
         portable) echo "build without SSE2 (portable line scan), glibc" ;;
         s390x) echo "s390x build under qemu-user" ;;
         i686) echo "i686 build under qemu-user" ;;
