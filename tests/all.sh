@@ -11,7 +11,7 @@
 # stage runs and those checks skip.  The sum is the plain line
 #   all: N passed, N failed, N skipped
 # only when no stage and no stage's package checks were skipped; otherwise
-# it says how many were, e.g. "...; 5 of 8 stages skipped".  A failing stage
+# it says how many were, e.g. "...; 5 of 10 stages skipped".  A failing stage
 # does not stop the later ones; the exit status is 1 when anything failed
 # (skips alone fail nothing).  --dry-run only says which stages would run,
 # and that nothing ran.
@@ -82,13 +82,16 @@ stage_portable() {
 
 # The word-level scans and the packed keys depend on byte order and word
 # size: a 64-bit big-endian and a 32-bit build run every case and fault test
-# under qemu-user.
-cross_stage() {  # cross_stage ARCH
-    cmake -S . -B "build-$1" -DCMAKE_TOOLCHAIN_FILE="cmake/$1-linux-gnu.cmake" >/dev/null &&
+# under qemu-user, and so do a 64-bit and a 32-bit ARM build, where char is
+# unsigned and the line scan is the portable one.
+cross_stage() {  # cross_stage NAME TRIPLE: build-NAME, with cmake/TRIPLE.cmake
+    cmake -S . -B "build-$1" -DCMAKE_TOOLCHAIN_FILE="cmake/$2.cmake" >/dev/null &&
     cmake --build "build-$1" -j "$jobs" && run_ctest "build-$1"
 }
-stage_s390x() { cross_stage s390x; }
-stage_i686() { cross_stage i686; }
+stage_s390x() { cross_stage s390x s390x-linux-gnu; }
+stage_i686() { cross_stage i686 i686-linux-gnu; }
+stage_aarch64() { cross_stage aarch64 aarch64-linux-gnu; }
+stage_armhf() { cross_stage armhf arm-linux-gnueabihf; }
 
 stage_windows() {
     cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null &&

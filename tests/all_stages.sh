@@ -83,12 +83,14 @@ scenario=newcomer
 path=$(make_path newcomer $base clang++)
 run_all "$path" "$(hooks 0)" --dry-run
 [ $status = 0 ] || fail "all.sh --dry-run exits $status"
-expect_line "deps: missing (not root, so nothing is installed): g++-s390x-linux-gnu qemu-user-static g++-i686-linux-gnu g++-mingw-w64-x86-64 mingw-w64 wine wine64 bsdutils unzip libclang-rt-16-dev"
+expect_line "deps: missing (not root, so nothing is installed): g++-s390x-linux-gnu qemu-user-static g++-i686-linux-gnu g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-mingw-w64-x86-64 mingw-w64 wine wine64 bsdutils unzip libclang-rt-16-dev"
 expect_line "release build (musl), install and packages: would run"
 expect_line "AddressSanitizer and UBSan build, input read by position: would run"
 expect_line "$portable_ran"
 expect_line "s390x build under qemu-user: skipped, its tools are missing: apt-get install g++-s390x-linux-gnu qemu-user-static"
 expect_line "i686 build under qemu-user: skipped, its tools are missing: apt-get install g++-i686-linux-gnu qemu-user-static"
+expect_line "aarch64 build under qemu-user: skipped, its tools are missing: apt-get install g++-aarch64-linux-gnu qemu-user-static"
+expect_line "armhf build under qemu-user: skipped, its tools are missing: apt-get install g++-arm-linux-gnueabihf qemu-user-static"
 expect_line "Windows build under wine, and its zip: skipped, its tools are missing: apt-get install g++-mingw-w64-x86-64 mingw-w64 wine wine64 bsdutils unzip"
 expect_line "reproducible packages (two clones): would run"
 expect_line "fuzz run (5 s): skipped, its tools are missing: apt-get install libclang-rt-16-dev"
@@ -105,13 +107,16 @@ printf '%s\n' "$deps_out" | grep -qxF "deps:   windows needs: apt-get install g+
 # waits for musl-tools while the glibc build runs; the cross builds need their
 # compilers only; the fuzz run clang and its runtime.
 scenario=no-musl
-path=$(make_path no-musl cmake g++ $peer_tools $manual_tools $package_tools git qemu-s390x-static qemu-i386-static)
+path=$(make_path no-musl cmake g++ $peer_tools $manual_tools $package_tools git \
+    qemu-s390x-static qemu-i386-static qemu-aarch64-static qemu-arm-static)
 run_all "$path" "$(hooks 0)" --dry-run
 [ $status = 0 ] || fail "all.sh --dry-run exits $status"
 expect_line "release build (musl), install and packages: skipped, its tools are missing: apt-get install musl-tools"
 expect_line "$portable_ran"
 expect_line "s390x build under qemu-user: skipped, its tools are missing: apt-get install g++-s390x-linux-gnu"
 expect_line "i686 build under qemu-user: skipped, its tools are missing: apt-get install g++-i686-linux-gnu"
+expect_line "aarch64 build under qemu-user: skipped, its tools are missing: apt-get install g++-aarch64-linux-gnu"
+expect_line "armhf build under qemu-user: skipped, its tools are missing: apt-get install g++-arm-linux-gnueabihf"
 expect_line "fuzz run (5 s): skipped, its tools are missing: apt-get install clang libclang-rt-14-dev"
 
 # As root the same machine gets everything installed and skips no stage.
@@ -119,8 +124,9 @@ scenario=root
 path=$(make_path root $base clang++)
 run_all "$path" "$(hooks 1)" --dry-run
 [ $status = 0 ] || fail "all.sh --dry-run exits $status"
-expect_line "deps: would install g++-s390x-linux-gnu qemu-user-static g++-i686-linux-gnu g++-mingw-w64-x86-64 mingw-w64 wine wine64 bsdutils unzip libclang-rt-16-dev"
+expect_line "deps: would install g++-s390x-linux-gnu qemu-user-static g++-i686-linux-gnu g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-mingw-w64-x86-64 mingw-w64 wine wine64 bsdutils unzip libclang-rt-16-dev"
 expect_line "s390x build under qemu-user: would run, once tests/deps.sh has installed g++-s390x-linux-gnu qemu-user-static"
+expect_line "armhf build under qemu-user: would run, once tests/deps.sh has installed g++-arm-linux-gnueabihf qemu-user-static"
 expect_line "fuzz run (5 s): would run, once tests/deps.sh has installed libclang-rt-16-dev"
 printf '%s\n' "$out" | grep -q ': skipped' && fail "a stage is skipped as root:
 $out"
@@ -165,6 +171,8 @@ stage_sanitize() { false; }
 stage_portable() { run_ctest $mixed; }
 stage_s390x() { run_ctest $good; }
 stage_i686() { run_ctest $good; }
+stage_aarch64() { run_ctest $good; }
+stage_armhf() { run_ctest $mixed; }
 stage_windows() { run_ctest $flaky --repeat until-pass:2; }
 stage_reproducible() { one_test false; }
 stage_fuzz() { one_test true; }"
@@ -174,11 +182,13 @@ expect_line "release build (musl), install and packages: ran: 2 passed, 0 failed
 expect_line "AddressSanitizer and UBSan build, input read by position: FAILED before its tests ran, status 1 (counted as 1 failed)"
 if [ "$(uname -m)" = x86_64 ]; then
     expect_line "build without SSE2 (portable line scan), glibc: ran: 1 passed, 1 failed"
-    sum="all: 10 passed, 3 failed, 3 skipped"
+    sum="all: 13 passed, 4 failed, 4 skipped"
 else
-    sum="all: 9 passed, 2 failed, 3 skipped"
+    sum="all: 12 passed, 3 failed, 4 skipped; 1 of 10 stages skipped"
 fi
 expect_line "s390x build under qemu-user: ran: 2 passed, 0 failed, 1 skipped"
+expect_line "aarch64 build under qemu-user: ran: 2 passed, 0 failed, 1 skipped"
+expect_line "armhf build under qemu-user: ran: 1 passed, 1 failed"
 expect_line "Windows build under wine, and its zip: ran: 2 passed, 0 failed"
 expect_line "reproducible packages (two clones): ran: 0 passed, 1 failed"
 expect_line "fuzz run (5 s): ran: 1 passed, 0 failed"
@@ -192,6 +202,8 @@ stage_sanitize() { run_ctest $good; }
 stage_portable() { run_ctest $good; }
 stage_s390x() { run_ctest $good; }
 stage_i686() { run_ctest $good; }
+stage_aarch64() { run_ctest $good; }
+stage_armhf() { run_ctest $good; }
 stage_windows() { run_ctest $flaky --repeat until-pass:2; }
 stage_reproducible() { one_test true; }
 stage_fuzz() { one_test true; }"
@@ -235,6 +247,8 @@ stage_sanitize() { run_ctest $good; }
 stage_portable() { run_ctest $good; }
 stage_s390x() { run_ctest $good; }
 stage_i686() { run_ctest $good; }
+stage_aarch64() { run_ctest $good; }
+stage_armhf() { run_ctest $good; }
 stage_windows() { run_ctest $good; }
 stage_reproducible() { one_test true; }
 stage_fuzz() { one_test true; }"
@@ -248,9 +262,9 @@ expect_line "s390x build under qemu-user: skipped, its tools are missing: apt-ge
 expect_line "Windows build under wine, and its zip: skipped, its tools are missing: apt-get install wine wine64"
 if [ "$(uname -m)" = x86_64 ]; then
     expect_line "build without SSE2 (portable line scan), glibc: ran: 2 passed, 0 failed, 1 skipped; its package checks skipped, their tools are missing: apt-get install lintian rpmlint"
-    expect_last "all: 9 passed, 0 failed, 5 skipped; 2 of 8 stages skipped; the package checks of 2 stages skipped"
+    expect_last "all: 13 passed, 0 failed, 7 skipped; 2 of 10 stages skipped; the package checks of 2 stages skipped"
 else
-    expect_last "all: 7 passed, 0 failed, 4 skipped; 3 of 8 stages skipped; the package checks of 1 stage skipped"
+    expect_last "all: 11 passed, 0 failed, 6 skipped; 3 of 10 stages skipped; the package checks of 1 stage skipped"
 fi
 
 # The same machine as root (tests/deps.sh's apt-get a stand-in that
@@ -265,9 +279,9 @@ expect_line "s390x build under qemu-user: FAILED: its tools are missing after te
 printf '%s\n' "$out" | grep -q ': skipped' && fail "a stage is skipped as root:
 $out"
 if [ "$(uname -m)" = x86_64 ]; then
-    expect_last "all: 11 passed, 3 failed, 4 skipped"
+    expect_last "all: 15 passed, 3 failed, 6 skipped"
 else
-    expect_last "all: 9 passed, 3 failed, 3 skipped; 1 of 8 stages skipped"
+    expect_last "all: 13 passed, 3 failed, 5 skipped; 1 of 10 stages skipped"
 fi
 
 [ $failed = 0 ] && echo "ok stage selection and summary of tests/all.sh"

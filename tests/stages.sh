@@ -1,7 +1,7 @@
 # The stages of tests/all.sh, the tools each needs and the Debian package
 # that brings each tool.  Sourced by tests/deps.sh and tests/all.sh.
 
-stage_names="release sanitize portable s390x i686 windows reproducible fuzz"
+stage_names="release sanitize portable s390x i686 aarch64 armhf windows reproducible fuzz"
 
 stage_title() {
     case $1 in
@@ -10,6 +10,8 @@ stage_title() {
         portable) echo "build without SSE2 (portable line scan), glibc" ;;
         s390x) echo "s390x build under qemu-user" ;;
         i686) echo "i686 build under qemu-user" ;;
+        aarch64) echo "aarch64 build under qemu-user" ;;
+        armhf) echo "armhf build under qemu-user" ;;
         windows) echo "Windows build under wine, and its zip" ;;
         reproducible) echo "reproducible packages (two clones)" ;;
         fuzz) echo "fuzz run (${FUZZ_SECONDS:-90} s)" ;;
@@ -30,6 +32,8 @@ stage_tools() {
         portable) echo "cmake g++ $peer_tools $manual_tools" ;;
         s390x) echo "cmake s390x-linux-gnu-g++ qemu-s390x-static $peer_tools" ;;
         i686) echo "cmake i686-linux-gnu-g++ qemu-i386-static $peer_tools" ;;
+        aarch64) echo "cmake aarch64-linux-gnu-g++ qemu-aarch64-static $peer_tools" ;;
+        armhf) echo "cmake arm-linux-gnueabihf-g++ qemu-arm-static $peer_tools" ;;
         windows) echo "cmake x86_64-w64-mingw32-g++ wine wineserver wineboot script mandoc unzip $peer_tools" ;;
         reproducible) echo "git cmake g++ rpmbuild gzip" ;;
         fuzz) echo "cmake clang++ libfuzzer" ;;
@@ -61,7 +65,9 @@ tool_package() {
         rpmbuild) echo rpm ;;
         s390x-linux-gnu-g++) echo g++-s390x-linux-gnu ;;
         i686-linux-gnu-g++) echo g++-i686-linux-gnu ;;
-        qemu-s390x-static | qemu-i386-static) echo qemu-user-static ;;
+        aarch64-linux-gnu-g++) echo g++-aarch64-linux-gnu ;;
+        arm-linux-gnueabihf-g++) echo g++-arm-linux-gnueabihf ;;
+        qemu-s390x-static | qemu-i386-static | qemu-aarch64-static | qemu-arm-static) echo qemu-user-static ;;
         x86_64-w64-mingw32-g++) echo g++-mingw-w64-x86-64 mingw-w64 ;;
         wine | wineserver | wineboot) echo wine wine64 ;;
         clang++) echo clang ;;
