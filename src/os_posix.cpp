@@ -35,10 +35,17 @@ static int AboveStandard(int fd)
 
 static void StateFrom(const struct stat *st, OsFileState *state)
 {
+    // The time of last change to the nanosecond: macOS names it st_mtimespec,
+    // the other systems st_mtim.
+#ifdef __APPLE__
+    const struct timespec *modified = &st->st_mtimespec;
+#else
+    const struct timespec *modified = &st->st_mtim;
+#endif
     state->volume = (unsigned long long)st->st_dev;
     state->index = (unsigned long long)st->st_ino;
     state->size = (OsOffset)st->st_size;
-    state->modified = (unsigned long long)st->st_mtim.tv_sec * 1000000000ULL + (unsigned long long)st->st_mtim.tv_nsec;
+    state->modified = (unsigned long long)modified->tv_sec * 1000000000ULL + (unsigned long long)modified->tv_nsec;
 }
 
 int OsStateOf(OsFile f, OsFileState *state)
