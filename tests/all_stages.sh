@@ -143,7 +143,8 @@ expect_last "$dry_run_end"
 
 # Without srecord, mandoc and groff every build but the Windows one (whose zip
 # holds the manual page made with mandoc) still runs, the cross builds too;
-# only the peers and the manual page's lint wait for them.
+# only the peers and the manual page's lint wait for them.  deps.sh says so
+# stage by stage.
 scenario=no-peers
 path=$(make_path no-peers cmake g++ musl-gcc objcopy gzip $package_tools git \
     s390x-linux-gnu-g++ qemu-s390x-static i686-linux-gnu-g++ qemu-i386-static \
@@ -156,6 +157,8 @@ expect_line "s390x build under qemu-user: would run, but not its checks interop/
 expect_line "i686 build under qemu-user: would run, but not its checks interop/peers, whose tools are missing: apt-get install srecord"
 expect_line "Windows build under wine, and its zip: skipped, its tools are missing: apt-get install mandoc"
 expect_last "$dry_run_end"
+expect_line "deps:   release runs, but without its checks interop/peers, doc/manual-page-lints-clean: apt-get install srecord mandoc groff-base"
+expect_line "deps:   windows needs: apt-get install mandoc; and its checks interop/peers: apt-get install srecord"
 
 # Every tool there, the stages replaced by CTest folders: a failing stage
 # (a build that fails, a failing test, a failing check) does not stop the
