@@ -411,8 +411,8 @@ batch() {
     cd "$work" || exit 1
 
     # A read-only input (wine keeps read-only as a file without write
-    # permission).  Windows refuses to replace it: move /y says "Access is
-    # denied", and the input stays.  Wine 8.0 replaces it as if it were not
+    # permission).  Windows refuses to replace it: move /y ends with status
+    # 1, and the input stays.  Wine 8.0 replaces it as if it were not
     # read-only.  Either way the example must hold together: replaced with
     # the conversion and nothing left, or kept with the failure said and the
     # conversion in ~new.s19 -- not kept in silence.
