@@ -4,12 +4,12 @@
 # sum of their results:
 #   bash tests/all.sh [--dry-run]
 # As root, tests/deps.sh first installs what is missing and every stage runs:
-# a stage whose tools are still missing fails, and so does a package check
-# whose tools are (TAVORIN_TOOLS_REQUIRED=1).  As anyone else, a stage whose
-# tools are missing is skipped, and its line names the apt-get command that
-# brings them; where only the tools of some of its checks are missing (the
-# peers, the manual page's lint, the packages), the stage runs and those
-# checks skip, and its line names them.  The sum is the plain line
+# a stage whose tools are still missing fails, and so does a check whose
+# tools are (TAVORIN_TOOLS_REQUIRED=1).  As anyone else, a stage whose tools
+# are missing is skipped, and its line names the apt-get command that brings
+# them; where only the tools of some of its checks are missing (the peers,
+# the manual page's lint, the packages), the stage runs and those checks
+# skip, and its line names them.  The sum is the plain line
 #   all: N passed, N failed, N skipped
 # only when no stage and no check was skipped for want of tools; otherwise
 # it says how many were, e.g. "...; 5 of 8 stages skipped; 2 checks of 1
