@@ -178,8 +178,12 @@ for stage in $stage_names; do
     # A subshell: a stage's exports and traps stay its own.
     ( "stage_$stage" )
     status=$?
-    # The checks that skipped for want of tools, each with its apt-get line.
-    lacking=$(sed -n 's/^SKIP \([^:]*\): .* missing: apt-get install \(.*\)$/\1|\2/p' "$results/$stage.skips" 2>/dev/null | LC_ALL=C sort -u)
+    # The checks that skipped for want of tools, each with its apt-get line,
+    # in the order tests/stages.sh lists them (CTest's parallel runs print
+    # them in any order).
+    lacking=$(sed -n 's/^SKIP \([^:]*\): .* missing: apt-get install \(.*\)$/\1|\2/p' "$results/$stage.skips" 2>/dev/null |
+        awk -v order="$(stage_checks "$stage")" 'BEGIN { n = split(order, o, " "); for (i = 1; i <= n; i++) at[o[i]] = i }
+            { split($0, f, "|"); printf "%04d %s\n", (f[1] in at ? at[f[1]] : 9999), $0 }' | LC_ALL=C sort -u | cut -d' ' -f2-)
     if [ -n "$lacking" ]; then
         names=$(printf '%s\n' "$lacking" | cut -d'|' -f1 | paste -sd ' ' -)
         packages=$(printf '%s\n' "$lacking" | cut -d'|' -f2 | tr ' ' '\n' | awk 'NF && !seen[$0]++' | paste -sd ' ' -)

@@ -284,15 +284,17 @@ else
     expect_last "all: 7 passed, 0 failed, 4 skipped; 3 of 8 stages skipped; 2 checks of 1 stage skipped for want of tools: package/deb, package/rpm"
 fi
 
-# Only lintian and srecord missing: package/rpm runs and passes, and so does
-# the manual page's lint; what the lines and the sum name and count is what
-# skipped: package/deb, and the peers of the release and the s390x builds.
+# Only lintian, srecord and groff missing: package/rpm runs and passes; what
+# the lines and the sum name and count is what skipped: package/deb, the
+# manual page's lint, and the peers of the release and the s390x builds, in
+# the order tests/stages.sh gives them.
 scenario=checks-named
-named=$(ctest_folder checks-named case='exit 0' rpm='exit 0' man='exit 0' \
+named=$(ctest_folder checks-named case='exit 0' rpm='exit 0' \
     deb="bash $source/tests/packages.sh deb $work/no-build $source 3.0.0" \
-    interop="bash $source/tests/interop.sh $work/no-build/tavorin")
+    interop="bash $source/tests/interop.sh $work/no-build/tavorin" \
+    man="bash $source/tests/man_lint.sh $source/doc/tavorin.1")
 cross=$(ctest_folder cross case='exit 0' interop="bash $source/tests/interop.sh $work/no-build/tavorin")
-path=$(FUZZER_LINKS=1 make_path checks-named $(printf '%s\n' $every_tool | grep -vx 'lintian\|srec_cat\|srec_cmp\|srec_info'))
+path=$(FUZZER_LINKS=1 make_path checks-named $(printf '%s\n' $every_tool | grep -vx 'lintian\|srec_cat\|srec_cmp\|srec_info\|groff'))
 named_stages="stage_release() { run_ctest $named; }
 stage_sanitize() { run_ctest $good; }
 stage_portable() { run_ctest $good; }
@@ -302,17 +304,17 @@ stage_windows() { run_ctest $good; }
 stage_reproducible() { one_test true; }
 stage_fuzz() { one_test true; }"
 run_all "$path" "$(hooks 0 "$named_stages")" --dry-run
-expect_line "release build (musl), install and packages: would run, but not its checks interop/peers, package/deb, whose tools are missing: apt-get install srecord lintian"
+expect_line "release build (musl), install and packages: would run, but not its checks interop/peers, doc/manual-page-lints-clean, package/deb, whose tools are missing: apt-get install srecord groff-base lintian"
 run_all "$path" "$(hooks 0 "$named_stages")"
 [ $status = 0 ] || fail "all.sh exits $status where only skips happened:
 $out"
-expect_line "release build (musl), install and packages: ran: 3 passed, 0 failed, 2 skipped; skipped for want of tools: interop/peers, package/deb (apt-get install srecord lintian)"
+expect_line "release build (musl), install and packages: ran: 2 passed, 0 failed, 3 skipped; skipped for want of tools: interop/peers, doc/manual-page-lints-clean, package/deb (apt-get install srecord groff-base lintian)"
 expect_line "s390x build under qemu-user: ran: 1 passed, 0 failed, 1 skipped; skipped for want of tools: interop/peers (apt-get install srecord)"
 expect_line "SKIP interop/peers: srec_cat srec_cmp srec_info are missing: apt-get install srecord"
 if [ "$(uname -m)" = x86_64 ]; then
-    expect_last "all: 14 passed, 0 failed, 7 skipped; 3 checks of 2 stages skipped for want of tools: interop/peers, package/deb"
+    expect_last "all: 13 passed, 0 failed, 8 skipped; 4 checks of 2 stages skipped for want of tools: interop/peers, doc/manual-page-lints-clean, package/deb"
 else
-    expect_last "all: 12 passed, 0 failed, 6 skipped; 1 of 8 stages skipped; 3 checks of 2 stages skipped for want of tools: interop/peers, package/deb"
+    expect_last "all: 11 passed, 0 failed, 7 skipped; 1 of 8 stages skipped; 4 checks of 2 stages skipped for want of tools: interop/peers, doc/manual-page-lints-clean, package/deb"
 fi
 
 # The same machine as root (tests/deps.sh's apt-get a stand-in that
