@@ -2,7 +2,9 @@
 # musl, builds tavorin, the timer and the copy floor.
 set -eu
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-jobs=$(nproc 2>/dev/null || echo 2)
+# JOBS sets the parallel jobs of the build, as in tests/all.sh (the number of
+# processors by default): a shared machine may want fewer.
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 need=()
 command -v srec_cat >/dev/null || need+=(srecord)
 command -v objcopy >/dev/null || need+=(binutils)

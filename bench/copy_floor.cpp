@@ -1,5 +1,7 @@
-// The least any converter must do: a static program that maps the input and
-// writes it whole to a file, for the benchmark table.
+// A reference for the benchmark table: a static program that maps the input
+// and writes it whole to a file, what moving the bytes costs.  Not a lower
+// bound for tavorin: on large files of long lines the two come out close,
+// and runs have found either ahead.
 //   copy_floor INPUT OUTPUT
 #include <fcntl.h>
 #include <sys/mman.h>

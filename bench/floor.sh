@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# tavorin against the copy floor (a static program that maps the input and
-# writes it out), side by side, on the shuffled 32-byte S2 input and on a
-# file of over 200 MB of header records (as bench/memory.sh makes it, LF
-# line ends; and the same with CR LF), with another build of tavorin beside
-# them when one is given.  Prints medians and ratios.
+# tavorin beside the copy program (a static program that maps the input and
+# writes it out: a reference for what moving the bytes costs, not a lower
+# bound; on the header files runs have found it now ahead of tavorin, now
+# behind), side by side, on the shuffled 32-byte S2 input and on a file of
+# over 200 MB of header records (as bench/memory.sh makes it, LF line ends;
+# and the same with CR LF), with another build of tavorin beside them when
+# one is given.  Prints medians and ratios, under a line that says when and
+# on what machine they were taken.
 #   bash bench/floor.sh [OTHER_TAVORIN] [ROUNDS]     (default 101 rounds, 21 on the large files)
 source "$(dirname "$0")/common.sh"
 other=
@@ -18,7 +21,7 @@ yes S00F000068656164657220726563BE | head -n 6500000 > headers-lf.s19
 bash "$top/bench/make_input.sh" s3 32 shuffled 10 | tail -n +2 >> headers-lf.s19
 sed 's/$/\r/' headers-lf.s19 > headers-crlf.s19
 sed -i 's/\r\r$/\r/' headers-crlf.s19
-echo "Medians, $(date +%F), $(nproc) cores${other:+; other: $other}"
+echo "Medians, $(date +%F), $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')${other:+; other: $other}"
 echo
 echo "| input | rounds | copy ms | tavorin ms | tavorin/copy |${other:+ other ms | other/copy |}"
 echo "|---|---|---|---|---|${other:+---|---|}"

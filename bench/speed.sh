@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # tavorin against cat (one read, one write), srec_cat and objcopy, side by
 # side on generated inputs; prints a Markdown table.  "copy" is a static
-# program that only maps the input and writes it out: the least any
-# converter must spend.  Every run writes a new output file, as in the
-# replace idiom, where ~new.s19 is renamed away after each run.
+# program that only maps the input and writes it out: a reference for what
+# moving the bytes costs, not a lower bound (on 200 MB of header lines a run
+# has found it slower than tavorin).  Every run writes a new output file, as
+# in the replace idiom, where ~new.s19 is renamed away after each run.  The
+# figures are this machine's, under its load of the moment: the header line
+# says when and where they were taken.
 #   bash bench/speed.sh [ROUNDS]     (default 101 rounds an input)
 source "$(dirname "$0")/common.sh"
 rounds=${1:-101}

@@ -4,15 +4,16 @@
 # sum of their results:
 #   bash tests/all.sh [--dry-run]
 # As root, tests/deps.sh first installs what is missing and every stage runs:
-# a stage whose tools are still missing fails, and so does a package check
-# whose tools are (TAVORIN_TOOLS_REQUIRED=1).  As anyone else, a stage whose
-# tools are missing is skipped, and its line names the command that brings
-# them (apt-get, and npm for zig); where only the tools of its package
-# checks are missing, the stage runs and those checks skip.  The sum is the
-# plain line
+# a stage whose tools are still missing fails, and so does a check whose
+# tools are (TAVORIN_TOOLS_REQUIRED=1).  As anyone else, a stage whose tools
+# are missing is skipped, and its line names the command that brings them
+# (apt-get, and npm for zig); where only the tools of some of its checks are
+# missing (the peers, the manual page's lint, the packages), the stage runs
+# and those checks skip, and its line names them.  The sum is the plain line
 #   all: N passed, N failed, N skipped
-# only when no stage and no stage's package checks were skipped; otherwise
-# it says how many were, e.g. "...; 5 of 11 stages skipped".  A failing stage
+# only when no stage and no check was skipped for want of tools; otherwise
+# it says how many were, e.g. "...; 5 of 11 stages skipped; 2 checks of 1
+# stage skipped for want of tools: package/deb, package/rpm".  A failing stage
 # does not stop the later ones; the exit status is 1 when anything failed
 # (skips alone fail nothing).  --dry-run only says which stages would run,
 # and that nothing ran.
@@ -36,13 +37,15 @@ trap 'rm -rf "$results"' EXIT
 
 # run_ctest BUILD_DIR [CTEST OPTION...]: runs a build's tests and keeps their
 # counts (from CTest's JUnit file: a test run again counts once, by its last
-# result; a skipped test, exit status 77, counts apart).
+# result; a skipped test, exit status 77, counts apart).  The reasons the
+# skipped tests printed are kept: those that name an apt-get line skipped
+# for want of tools.
 run_ctest() {
     local dir=$1 status=0 suite tests failures skipped disabled
     shift
     rm -f "$results/$stage.xml"
     ctest --test-dir "$dir" -j "$jobs" --output-on-failure --output-junit "$results/$stage.xml" "$@" || status=$?
-    grep -h '^SKIP ' "$dir/Testing/Temporary/LastTest.log" 2>/dev/null
+    grep -h '^SKIP ' "$dir/Testing/Temporary/LastTest.log" 2>/dev/null | tee -a "$results/$stage.skips"
     if [ $status = 0 ]; then
         grep -h '^FAIL ' "$dir/Testing/Temporary/LastTest.log" 2>/dev/null | sed 's/^/passed when run again, after: /'
     fi
@@ -167,7 +170,7 @@ fi
 if is_root; then export TAVORIN_TOOLS_REQUIRED=1; else unset TAVORIN_TOOLS_REQUIRED; fi
 
 passed=0 failed=0 skipped=0
-stages=0 stages_skipped=0 checks_skipped=0
+stages=0 stages_skipped=0 checks_skipped=0 check_stages=0 check_names=
 closing=()
 # Package lists are split into their names.
 # shellcheck disable=SC2086,SC2046
@@ -192,21 +195,20 @@ for stage in $stage_names; do
             continue
         fi
     fi
-    # Without the tools of its package checks a stage runs, and those checks
-    # skip (as anyone but root) or fail (as root).
+    # Without the tools of some of its checks a stage runs, and those checks
+    # skip (as anyone but root: the stage's line names those that did) or
+    # fail (as root).
     checks=$(missing_check_packages "$stage")
+    unready=$(missing_checks "$stage")
     checks_note=
-    if [ -n "$checks" ] && ! is_root; then
-        checks_skipped=$((checks_skipped + 1))
-        checks_note="; its package checks skipped, their tools are missing: $(install_line $checks)"
-    elif [ -n "$checks" ]; then
-        checks_note="; the tools of its package checks are missing after tests/deps.sh: $(install_line $checks)"
+    if [ -n "$checks" ] && is_root; then
+        checks_note="; the tools of its checks ${unready// /, } are missing after tests/deps.sh: $(install_line $checks)"
     fi
     if [ $dry_run = 1 ]; then
         if [ -n "$missing$checks" ] && is_root; then
             closing+=("$title: would run, once tests/deps.sh has installed $(package_list $(missing_packages "$stage"))")
         elif [ -n "$checks" ]; then
-            closing+=("$title: would run, but not its package checks, whose tools are missing: $(install_line $checks)")
+            closing+=("$title: would run, but not its checks ${unready// /, }, whose tools are missing: $(install_line $checks)")
         else
             closing+=("$title: would run")
         fi
@@ -214,10 +216,26 @@ for stage in $stage_names; do
     fi
 
     echo "== $title"
-    rm -f "$results/$stage.counts"
+    rm -f "$results/$stage.counts" "$results/$stage.skips"
     # A subshell: a stage's exports and traps stay its own.
     ( "stage_$stage" )
     status=$?
+    # The checks that skipped for want of tools, each with its apt-get line,
+    # in the order tests/stages.sh lists them (CTest's parallel runs print
+    # them in any order).
+    lacking=$(sed -n 's/^SKIP \([^:]*\): .* missing: apt-get install \(.*\)$/\1|\2/p' "$results/$stage.skips" 2>/dev/null |
+        awk -v order="$(stage_checks "$stage")" 'BEGIN { n = split(order, o, " "); for (i = 1; i <= n; i++) at[o[i]] = i }
+            { split($0, f, "|"); printf "%04d %s\n", (f[1] in at ? at[f[1]] : 9999), $0 }' | LC_ALL=C sort -u | cut -d' ' -f2-)
+    if [ -n "$lacking" ]; then
+        names=$(printf '%s\n' "$lacking" | cut -d'|' -f1 | paste -sd ' ' -)
+        packages=$(printf '%s\n' "$lacking" | cut -d'|' -f2 | tr ' ' '\n' | awk 'NF && !seen[$0]++' | paste -sd ' ' -)
+        checks_note="; skipped for want of tools: ${names// /, } (apt-get install $packages)"
+        checks_skipped=$((checks_skipped + $(printf '%s\n' "$lacking" | wc -l)))
+        check_stages=$((check_stages + 1))
+        for name in $names; do
+            case " $check_names " in *" $name "*) ;; *) check_names="$check_names $name" ;; esac
+        done
+    fi
     if [ -f "$results/$stage.counts" ]; then
         read -r p f s < "$results/$stage.counts"
         line="ran: $p passed, $f failed"
@@ -247,10 +265,11 @@ fi
 # The plain line only for a whole run: what did not run is named after it.
 sum="all: $passed passed, $failed failed, $skipped skipped"
 [ $stages_skipped = 0 ] || sum="$sum; $stages_skipped of $stages stages skipped"
-if [ $checks_skipped = 1 ]; then
-    sum="$sum; the package checks of 1 stage skipped"
-elif [ $checks_skipped != 0 ]; then
-    sum="$sum; the package checks of $checks_skipped stages skipped"
+if [ $checks_skipped != 0 ]; then
+    [ $checks_skipped = 1 ] && of="1 check" || of="$checks_skipped checks"
+    [ $check_stages = 1 ] && of="$of of 1 stage" || of="$of of $check_stages stages"
+    check_names=${check_names# }
+    sum="$sum; $of skipped for want of tools: ${check_names// /, }"
 fi
 echo "$sum"
 [ $failed = 0 ]

@@ -6,9 +6,10 @@
 # another user (tests/stages.sh's root check replaced), and
 # with the stages themselves replaced by small CTest folders, so that nothing
 # is built.  The sum is the plain "all: N passed, N failed, N skipped" only
-# where nothing was skipped for want of tools.  The package checks of a
-# configured (unbuilt) tree skip under CTest without their tools, and fail
-# when tools are required.
+# where nothing was skipped for want of tools; otherwise it counts and names
+# the checks that were.  The checks of a configured (unbuilt) tree that need
+# tools of their own (the packages, the peers, the manual page's lint) skip
+# under CTest without them, and fail when tools are required.
 #   all_stages.sh SOURCE_DIR
 set -u
 source=$(cd "$1" && pwd)
@@ -147,16 +148,35 @@ expect_last "$dry_run_end"
 # Without lintian and rpmlint the native builds still run; only their
 # package checks wait for the two.
 scenario=no-checkers
-path=$(make_path no-checkers cmake g++ musl-gcc $peer_tools $manual_tools dpkg rpm rpmbuild rpm2cpio cpio git)
+path=$(make_path no-checkers cmake g++ musl-gcc $peer_tools $manual_tools dpkg dpkg-deb rpm rpmbuild rpm2cpio cpio git)
 run_all "$path" "$(hooks 0)" --dry-run
 [ $status = 0 ] || fail "all.sh --dry-run exits $status"
-expect_line "release build (musl), install and packages: would run, but not its package checks, whose tools are missing: apt-get install lintian rpmlint"
+expect_line "release build (musl), install and packages: would run, but not its checks package/deb, package/rpm, whose tools are missing: apt-get install lintian rpmlint"
 expect_line "AddressSanitizer and UBSan builds, small windows, input read by position and mapped: would run"
 if [ "$(uname -m)" = x86_64 ]; then
-    expect_line "build without SSE2 (portable line scan), glibc: would run, but not its package checks, whose tools are missing: apt-get install lintian rpmlint"
+    expect_line "build without SSE2 (portable line scan), glibc: would run, but not its checks package/deb, package/rpm, whose tools are missing: apt-get install lintian rpmlint"
 fi
 expect_line "reproducible packages (two clones): would run"
 expect_last "$dry_run_end"
+
+# Without srecord, mandoc and groff every build but the Windows one (whose zip
+# holds the manual page made with mandoc) still runs, the cross builds too;
+# only the peers and the manual page's lint wait for them.  deps.sh says so
+# stage by stage.
+scenario=no-peers
+path=$(make_path no-peers cmake g++ musl-gcc objcopy gzip $package_tools git \
+    s390x-linux-gnu-g++ qemu-s390x-static i686-linux-gnu-g++ qemu-i386-static \
+    x86_64-w64-mingw32-g++ wine wineserver wineboot script unzip)
+run_all "$path" "$(hooks 0)" --dry-run
+[ $status = 0 ] || fail "all.sh --dry-run exits $status"
+expect_line "release build (musl), install and packages: would run, but not its checks interop/peers, doc/manual-page-lints-clean, whose tools are missing: apt-get install srecord mandoc groff-base"
+expect_line "AddressSanitizer and UBSan builds, small windows, input read by position and mapped: would run, but not its checks interop/peers, doc/manual-page-lints-clean, whose tools are missing: apt-get install srecord mandoc groff-base"
+expect_line "s390x build under qemu-user: would run, but not its checks interop/peers, whose tools are missing: apt-get install srecord"
+expect_line "i686 build under qemu-user: would run, but not its checks interop/peers, whose tools are missing: apt-get install srecord"
+expect_line "Windows build under wine, and its zip: skipped, its tools are missing: apt-get install mandoc"
+expect_last "$dry_run_end"
+expect_line "deps:   release runs, but without its checks interop/peers, doc/manual-page-lints-clean: apt-get install srecord mandoc groff-base"
+expect_line "deps:   windows needs: apt-get install mandoc; and its checks interop/peers: apt-get install srecord"
 
 # Every tool there, the stages replaced by CTest folders: a failing stage
 # (a build that fails, a failing test, a failing check) does not stop the
@@ -229,24 +249,33 @@ $out"
 printf '%s\n' "$out" | tail -n 1 | grep -qx 'all: [0-9]* passed, 0 failed, [0-9]* skipped' || fail "the last line does not sum to no failure"
 expect_line "macOS builds (compiled and linked, not run): ran: 2 passed, 0 failed"
 
-# The package checks of a configured tree (CMakeLists.txt's own tests,
-# nothing built): without lintian and rpmlint CTest skips them and says why;
-# with tools required they fail; the install test is there beside them.
-scenario=ctest-package-checks
+# The checks of a configured tree that need tools of their own
+# (CMakeLists.txt's own tests, nothing built): without lintian, rpmlint,
+# srecord, mandoc and groff CTest skips them and each says why, with the
+# apt-get line; with tools required they fail; the install test is there
+# beside them.
+scenario=ctest-tool-checks
 configured=$work/configured
 cmake -S "$source" -B "$configured" > "$work/configure.log" 2>&1 || fail "cmake: $(cat "$work/configure.log")"
-path=$(FUZZER_LINKS=1 make_path checkers-missing $(printf '%s\n' $every_tool | grep -vx 'lintian\|rpmlint'))
-ctest_out=$(PATH=$path env -u TAVORIN_TOOLS_REQUIRED ctest --test-dir "$configured" -R '^package/' 2>&1) ||
-    fail "ctest fails where only package checkers are missing: $ctest_out"
-for part in deb rpm; do
-    printf '%s\n' "$ctest_out" | grep -q "package/$part .*Skipped" || fail "package/$part is not skipped: $ctest_out"
-done
-grep -qxF "SKIP package/deb: lintian is missing: apt-get install lintian" "$configured/Testing/Temporary/LastTest.log" ||
-    fail "package/deb does not say why it skipped: $(grep -i 'skip' "$configured/Testing/Temporary/LastTest.log")"
-ctest_out=$(PATH=$path TAVORIN_TOOLS_REQUIRED=1 ctest --test-dir "$configured" -R '^package/' 2>&1) &&
-    fail "with tools required, ctest passes without lintian and rpmlint: $ctest_out"
-for part in deb rpm; do
-    printf '%s\n' "$ctest_out" | grep -q "package/$part .*Failed" || fail "with tools required, package/$part does not fail: $ctest_out"
+path=$(FUZZER_LINKS=1 make_path checkers-missing $(printf '%s\n' $every_tool |
+    grep -vx 'lintian\|rpmlint\|srec_cat\|srec_cmp\|srec_info\|mandoc\|groff'))
+tool_checks='^(package/|interop/peers$|doc/manual-page-lints-clean$)'
+ctest_out=$(PATH=$path env -u TAVORIN_TOOLS_REQUIRED ctest --test-dir "$configured" -R "$tool_checks" 2>&1) ||
+    fail "ctest fails where only the checks' tools are missing: $ctest_out"
+while IFS='|' read -r check reason; do
+    printf '%s\n' "$ctest_out" | grep -q "$check .*Skipped" || fail "$check is not skipped: $ctest_out"
+    grep -qxF "SKIP $check: $reason" "$configured/Testing/Temporary/LastTest.log" ||
+        fail "$check does not say why it skipped: $(grep -i 'skip' "$configured/Testing/Temporary/LastTest.log")"
+done <<'END'
+package/deb|lintian is missing: apt-get install lintian
+package/rpm|rpmlint is missing: apt-get install rpmlint
+interop/peers|srec_cat srec_cmp srec_info are missing: apt-get install srecord
+doc/manual-page-lints-clean|mandoc groff are missing: apt-get install mandoc groff-base
+END
+ctest_out=$(PATH=$path TAVORIN_TOOLS_REQUIRED=1 ctest --test-dir "$configured" -R "$tool_checks" 2>&1) &&
+    fail "with tools required, ctest passes without the checks' tools: $ctest_out"
+for check in package/deb package/rpm interop/peers doc/manual-page-lints-clean; do
+    printf '%s\n' "$ctest_out" | grep -q "$check .*Failed" || fail "with tools required, $check does not fail: $ctest_out"
 done
 ctest --test-dir "$configured" -N -R '^install/prefix$' | grep -q 'install/prefix' || fail "no test install/prefix"
 
@@ -274,17 +303,55 @@ stage_fuzz() { one_test true; }"
 run_all "$path" "$(hooks 0 "$stages")"
 [ $status = 0 ] || fail "all.sh exits $status where only skips happened:
 $out"
-expect_line "release build (musl), install and packages: ran: 1 passed, 0 failed, 2 skipped; its package checks skipped, their tools are missing: apt-get install lintian rpmlint"
+expect_line "release build (musl), install and packages: ran: 1 passed, 0 failed, 2 skipped; skipped for want of tools: package/deb, package/rpm (apt-get install lintian rpmlint)"
 expect_line "SKIP package/deb: lintian is missing: apt-get install lintian"
 expect_line "SKIP package/rpm: rpmlint is missing: apt-get install rpmlint"
 expect_line "s390x build under qemu-user: skipped, its tools are missing: apt-get install g++-s390x-linux-gnu"
 expect_line "Windows build under wine, and its zip: skipped, its tools are missing: apt-get install wine wine64"
 expect_line "macOS builds (compiled and linked, not run): skipped, its tools are missing: $zig_line"
+# A test skipped for another reason than tools (status 77 without an
+# apt-get line: as root, a read-only file is writable) is no such check.
 if [ "$(uname -m)" = x86_64 ]; then
-    expect_line "build without SSE2 (portable line scan), glibc: ran: 2 passed, 0 failed, 1 skipped; its package checks skipped, their tools are missing: apt-get install lintian rpmlint"
-    expect_last "all: 13 passed, 0 failed, 7 skipped; 3 of 11 stages skipped; the package checks of 2 stages skipped"
+    expect_line "build without SSE2 (portable line scan), glibc: ran: 2 passed, 0 failed, 1 skipped"
+    expect_last "all: 13 passed, 0 failed, 7 skipped; 3 of 11 stages skipped; 2 checks of 1 stage skipped for want of tools: package/deb, package/rpm"
 else
-    expect_last "all: 11 passed, 0 failed, 6 skipped; 4 of 11 stages skipped; the package checks of 1 stage skipped"
+    expect_last "all: 11 passed, 0 failed, 6 skipped; 4 of 11 stages skipped; 2 checks of 1 stage skipped for want of tools: package/deb, package/rpm"
+fi
+
+# Only lintian, srecord and groff missing: package/rpm runs and passes; what
+# the lines and the sum name and count is what skipped: package/deb, the
+# manual page's lint, and the peers of the release and the s390x builds, in
+# the order tests/stages.sh gives them.
+scenario=checks-named
+named=$(ctest_folder checks-named case='exit 0' rpm='exit 0' \
+    deb="bash $source/tests/packages.sh deb $work/no-build $source 3.0.0" \
+    interop="bash $source/tests/interop.sh $work/no-build/tavorin" \
+    man="bash $source/tests/man_lint.sh $source/doc/tavorin.1")
+cross=$(ctest_folder cross case='exit 0' interop="bash $source/tests/interop.sh $work/no-build/tavorin")
+path=$(FUZZER_LINKS=1 make_path checks-named $(printf '%s\n' $every_tool | grep -vx 'lintian\|srec_cat\|srec_cmp\|srec_info\|groff'))
+named_stages="stage_release() { run_ctest $named; }
+stage_sanitize() { run_ctest $good; }
+stage_portable() { run_ctest $good; }
+stage_s390x() { run_ctest $cross; }
+stage_i686() { run_ctest $good; }
+stage_aarch64() { run_ctest $good; }
+stage_armhf() { run_ctest $good; }
+stage_windows() { run_ctest $good; }
+stage_macos() { one_test true; one_test true; }
+stage_reproducible() { one_test true; }
+stage_fuzz() { one_test true; }"
+run_all "$path" "$(hooks 0 "$named_stages")" --dry-run
+expect_line "release build (musl), install and packages: would run, but not its checks interop/peers, doc/manual-page-lints-clean, package/deb, whose tools are missing: apt-get install srecord groff-base lintian"
+run_all "$path" "$(hooks 0 "$named_stages")"
+[ $status = 0 ] || fail "all.sh exits $status where only skips happened:
+$out"
+expect_line "release build (musl), install and packages: ran: 2 passed, 0 failed, 3 skipped; skipped for want of tools: interop/peers, doc/manual-page-lints-clean, package/deb (apt-get install srecord groff-base lintian)"
+expect_line "s390x build under qemu-user: ran: 1 passed, 0 failed, 1 skipped; skipped for want of tools: interop/peers (apt-get install srecord)"
+expect_line "SKIP interop/peers: srec_cat srec_cmp srec_info are missing: apt-get install srecord"
+if [ "$(uname -m)" = x86_64 ]; then
+    expect_last "all: 19 passed, 0 failed, 10 skipped; 4 checks of 2 stages skipped for want of tools: interop/peers, doc/manual-page-lints-clean, package/deb"
+else
+    expect_last "all: 17 passed, 0 failed, 9 skipped; 1 of 11 stages skipped; 4 checks of 2 stages skipped for want of tools: interop/peers, doc/manual-page-lints-clean, package/deb"
 fi
 
 # The same machine as root (tests/deps.sh's apt-get and npm stand-ins that
@@ -295,7 +362,7 @@ scenario=root-tools-missing
 path=$(FUZZER_LINKS=1 make_path root-tools-missing $(printf '%s\n' $every_tool | grep -vx 'lintian\|rpmlint\|s390x-linux-gnu-g++\|zig') apt-get npm)
 run_all "$path" "$(hooks 1 "$stages")"
 [ $status != 0 ] || fail "all.sh as root exits 0 although tools are missing"
-expect_line "release build (musl), install and packages: ran: 1 passed, 2 failed; the tools of its package checks are missing after tests/deps.sh: apt-get install lintian rpmlint"
+expect_line "release build (musl), install and packages: ran: 1 passed, 2 failed; the tools of its checks package/deb, package/rpm are missing after tests/deps.sh: apt-get install lintian rpmlint"
 expect_line "s390x build under qemu-user: FAILED: its tools are missing after tests/deps.sh: apt-get install g++-s390x-linux-gnu"
 expect_line "macOS builds (compiled and linked, not run): FAILED: its tools are missing after tests/deps.sh: $zig_line"
 printf '%s\n' "$out" | grep -q ': skipped' && fail "a stage is skipped as root:

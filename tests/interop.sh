@@ -8,11 +8,13 @@
 # complaint (the count records match), no S2 or S8
 # line remains, the header line is the input's own, and no line is lost.
 #   interop.sh COMMAND...       (how to start tavorin: a path, or an emulator and a path)
+# Without the peers it is skipped (status 77) or, with TAVORIN_TOOLS_REQUIRED
+# set, fails (tests/stages.sh's need_tools).
 set -u
 tavorin=("$@")
-for tool in objcopy srec_cat srec_cmp srec_info gzip; do
-    command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (tests/deps.sh installs it)"; exit 1; }
-done
+# shellcheck source=tests/stages.sh
+. "$(dirname "$0")/stages.sh"
+need_tools interop/peers
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1

@@ -11,30 +11,16 @@
 #   packages.sh PART BUILD_DIR SOURCE_DIR VERSION     (VERSION: CMake's project version)
 # Where the tools of the deb or the rpm part are missing, the part is skipped
 # (exit status 77, the reason printed); with TAVORIN_TOOLS_REQUIRED set (as
-# tests/all.sh sets it for root, after tests/deps.sh) it fails.
+# tests/all.sh sets it for root, after tests/deps.sh) it fails.  The install
+# part never skips.
 set -u
 part=$1 build=$2 source=$3 version=$4
+. "$source/tests/stages.sh"
 case $part in
-    install) tools="gzip" ;;
-    deb) tools="dpkg dpkg-deb lintian gzip" ;;
-    rpm) tools="rpm rpmbuild rpmlint rpm2cpio cpio gzip" ;;
+    install) need_tools install/prefix required ;;
+    deb | rpm) need_tools "package/$part" ;;
     *) echo "FAIL: unknown part '$part' (install, deb or rpm)"; exit 1 ;;
 esac
-missing=
-for tool in $tools; do command -v "$tool" >/dev/null || missing="$missing $tool"; done
-if [ -n "$missing" ]; then
-    . "$source/tests/stages.sh"
-    # shellcheck disable=SC2086
-    packages=$(missing_tool_packages $missing)
-    missing=${missing# }
-    case $missing in *" "*) are="are missing" ;; *) are="is missing" ;; esac
-    if [ "$part" = install ] || [ -n "${TAVORIN_TOOLS_REQUIRED:-}" ]; then
-        echo "FAIL: $missing $are (tests/deps.sh installs what is missing: apt-get install $packages)"
-        exit 1
-    fi
-    echo "SKIP package/$part: $missing $are: apt-get install $packages"
-    exit 77
-fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0

@@ -24,32 +24,48 @@ stage_title() {
 peer_tools="objcopy srec_cat srec_cmp srec_info gzip"
 # The manual page's lint; the package checks (tests/packages.sh deb and rpm).
 manual_tools="mandoc groff"
-package_tools="dpkg lintian rpm rpmbuild rpmlint rpm2cpio cpio"
+package_tools="dpkg dpkg-deb lintian rpm rpmbuild rpmlint rpm2cpio cpio"
 
-# The tools a stage cannot run without.
+# The tools a stage cannot run without (those of its checks apart, below).
 stage_tools() {
     case $1 in
-        release) echo "cmake g++ musl-gcc $peer_tools $manual_tools" ;;
-        sanitize) echo "cmake g++ $peer_tools $manual_tools" ;;
-        portable) echo "cmake g++ $peer_tools $manual_tools" ;;
-        s390x) echo "cmake s390x-linux-gnu-g++ qemu-s390x-static $peer_tools" ;;
-        i686) echo "cmake i686-linux-gnu-g++ qemu-i386-static $peer_tools" ;;
-        aarch64) echo "cmake aarch64-linux-gnu-g++ qemu-aarch64-static $peer_tools" ;;
-        armhf) echo "cmake arm-linux-gnueabihf-g++ qemu-arm-static $peer_tools" ;;
-        windows) echo "cmake x86_64-w64-mingw32-g++ wine wineserver wineboot script mandoc unzip $peer_tools" ;;
+        release) echo "cmake g++ musl-gcc" ;;
+        sanitize) echo "cmake g++" ;;
+        portable) echo "cmake g++" ;;
+        s390x) echo "cmake s390x-linux-gnu-g++ qemu-s390x-static" ;;
+        i686) echo "cmake i686-linux-gnu-g++ qemu-i386-static" ;;
+        aarch64) echo "cmake aarch64-linux-gnu-g++ qemu-aarch64-static" ;;
+        armhf) echo "cmake arm-linux-gnueabihf-g++ qemu-arm-static" ;;
+        windows) echo "cmake x86_64-w64-mingw32-g++ wine wineserver wineboot script mandoc unzip" ;;
         macos) echo "cmake zig" ;;
         reproducible) echo "git cmake g++ rpmbuild gzip" ;;
         fuzz) echo "cmake clang++ libfuzzer" ;;
     esac
 }
 
-# The tools of a stage's package checks: without them the stage runs and
-# those tests skip (as root, where tests/all.sh sets TAVORIN_TOOLS_REQUIRED=1,
-# they fail).
-stage_check_tools() {
+# The checks of a stage that need tools of their own: without them the stage
+# runs and those tests skip (need_tools below; as root, where tests/all.sh
+# sets TAVORIN_TOOLS_REQUIRED=1, they fail).  A cross build has no manual
+# page lint and no packages; a sanitizer build no packages.
+stage_checks() {
     case $1 in
-        release | portable) echo "$package_tools" ;;
+        release | portable) echo "interop/peers doc/manual-page-lints-clean package/deb package/rpm" ;;
+        sanitize) echo "interop/peers doc/manual-page-lints-clean" ;;
+        s390x | i686 | aarch64 | armhf | windows) echo "interop/peers" ;;
     esac
+}
+check_tools() {
+    case $1 in
+        interop/peers) echo "$peer_tools" ;;
+        doc/manual-page-lints-clean) echo "$manual_tools" ;;
+        package/deb) echo "dpkg dpkg-deb lintian gzip" ;;
+        package/rpm) echo "rpm rpmbuild rpmlint rpm2cpio cpio gzip" ;;
+        install/prefix) echo "gzip" ;;
+    esac
+}
+stage_check_tools() {
+    local check
+    for check in $(stage_checks "$1"); do check_tools "$check"; done | tr '\n' ' '
 }
 
 # Why a stage means nothing on this machine, if it does not.
@@ -75,6 +91,7 @@ tool_package() {
         srec_cat | srec_cmp | srec_info) echo srecord ;;
         groff) echo groff-base ;;
         rpmbuild) echo rpm ;;
+        dpkg-deb) echo dpkg ;;
         s390x-linux-gnu-g++) echo g++-s390x-linux-gnu ;;
         i686-linux-gnu-g++) echo g++-i686-linux-gnu ;;
         aarch64-linux-gnu-g++) echo g++-aarch64-linux-gnu ;;
@@ -180,6 +197,39 @@ install_line() {
     [ -z "$debian" ] || line="apt-get install $debian"
     [ -z "$npm" ] || line="${line:+$line && }npm install --prefix $zig_prefix $npm"
     echo "$line"
+}
+
+# The checks of a stage whose tools are missing, "CHECK CHECK..." (none: empty).
+missing_checks() {
+    local check list=
+    for check in $(stage_checks "$1"); do
+        # shellcheck disable=SC2046
+        [ -n "$(missing_tool_packages $(check_tools "$check"))" ] && list="$list $check"
+    done
+    echo "${list# }"
+}
+
+# need_tools CHECK [required]: in a check's own script (tests/packages.sh,
+# tests/interop.sh, tests/man_lint.sh), returns when its tools are there.
+# Otherwise it says which are missing and the apt-get line, and ends the
+# script: skipped (status 77, which CTest counts apart) for anyone who runs
+# CTest on a machine without them, failed where TAVORIN_TOOLS_REQUIRED is
+# set (tests/all.sh as root, after tests/deps.sh has installed them) or when
+# "required" is given (a check that may not skip).
+need_tools() {
+    local tool missing= packages are
+    for tool in $(check_tools "$1"); do command -v "$tool" >/dev/null 2>&1 || missing="$missing $tool"; done
+    [ -n "$missing" ] || return 0
+    # shellcheck disable=SC2086
+    packages=$(missing_tool_packages $missing)
+    missing=${missing# }
+    case $missing in *" "*) are="are missing" ;; *) are="is missing" ;; esac
+    if [ -n "${2:-}" ] || [ -n "${TAVORIN_TOOLS_REQUIRED:-}" ]; then
+        echo "FAIL: $missing $are (tests/deps.sh installs what is missing: apt-get install $packages)"
+        exit 1
+    fi
+    echo "SKIP $1: $missing $are: apt-get install $packages"
+    exit 77
 }
 
 # Root installs what is missing; anyone else is told what to install.

@@ -411,8 +411,8 @@ batch() {
     cd "$work" || exit 1
 
     # A read-only input (wine keeps read-only as a file without write
-    # permission).  Windows refuses to replace it: move /y says "Access is
-    # denied", and the input stays.  Wine 8.0 replaces it as if it were not
+    # permission).  Windows refuses to replace it: move /y ends with status
+    # 1, and the input stays.  Wine 8.0 replaces it as if it were not
     # read-only.  Either way the example must hold together: replaced with
     # the conversion and nothing left, or kept with the failure said and the
     # conversion in ~new.s19 -- not kept in silence.
@@ -441,19 +441,30 @@ batch() {
     not_replaced "$input"
     cd "$work" || exit 1
 
-    # The loop over a file that converts and one that is rejected.
-    enter loop
-    cp "$tavorin" tavorin.exe
-    cp "$input" boot.s19
-    cp "$cases/lower-case-s/input.s19" app.s19
-    runbatch "$work/loop.bat"
-    # A wine that failed to start tavorin leaves the first input: once more.
-    cmp -s "$input" boot.s19 && runbatch "$work/loop.bat"
-    cmp -s "$expected" boot.s19 || { fail "boot.s19 is not the conversion:"; show boot.s19; }
-    cmp -s "$cases/lower-case-s/input.s19" app.s19 || fail "app.s19, rejected, was replaced"
-    grep -q 'tavorin failed, app.s19 is unchanged' batch.out || fail "the failure of app.s19 was not reported: $(tr -d '\r' < batch.out)"
-    grep -q 'boot.s19 is unchanged' batch.out && fail "boot.s19 was reported as failed: $(tr -d '\r' < batch.out)"
-    cd "$work" || exit 1
+    # The loop over a file that converts and one that is rejected: as the
+    # example names them, and with the first a quoted name holding a space
+    # (the loop variable keeps the quotes: passed on in quotes of its own,
+    # the name would reach tavorin as two arguments).
+    local case list good bad
+    while IFS='|' read -r case list good bad; do
+        enter "$case"
+        sed "s/^for %%f in (boot\.s19 app\.s19)/for %%f in ($list)/" "$work/loop.bat" > loop.bat
+        grep -qF "for %%f in ($list)" loop.bat || fail "the loop example does not begin with for %%f in (boot.s19 app.s19)"
+        cp "$tavorin" tavorin.exe
+        cp "$input" "$good"
+        cp "$cases/lower-case-s/input.s19" "$bad"
+        runbatch "$work/$case/loop.bat"
+        # A wine that failed to start tavorin leaves the first input: once more.
+        cmp -s "$input" "$good" && runbatch "$work/$case/loop.bat"
+        cmp -s "$expected" "$good" || { fail "$good is not the conversion:"; show "$good"; }
+        cmp -s "$cases/lower-case-s/input.s19" "$bad" || fail "$bad, rejected, was replaced"
+        grep -qF "tavorin failed, $bad is unchanged" batch.out || fail "the failure of $bad was not reported: $(tr -d '\r' < batch.out)"
+        grep -qF "$good is unchanged" batch.out && fail "$good was reported as failed: $(tr -d '\r' < batch.out)"
+        cd "$work" || exit 1
+    done <<'EOF'
+loop|boot.s19 app.s19|boot.s19|app.s19
+loop-spaced|"my boot.s19" app.s19|my boot.s19|app.s19
+EOF
 
     enter missing
     cp "$tavorin" tavorin.exe
