@@ -267,6 +267,9 @@ static inline int TakeCleanLine(TextIn *in, TextLine *line)
 // buffer.  Kept out of line: the usual line's path stays short.
 __attribute__((noinline)) static void ReadSlowly(TextIn *in, TextLine *line)
 {
+    // A line that starts a window is a usual line too, once the window is
+    // loaded.  (At the end of the input the loop below finds the end again.)
+    if (in->at == in->len && Refill(in) && TakeCleanLine(in, line)) return;
     char *buf = slow_line;
     int n = 0, outcome = 0;
     for (;;) {
@@ -314,9 +317,7 @@ __attribute__((noinline)) static void ReadSlowly(TextIn *in, TextLine *line)
 
 void TextGetLine(TextIn *in, TextLine *line)
 {
-    // A line that starts a window is a usual line too.  (At the end, the
-    // slow read finds the end again.)
-    if ((in->at >= in->len && !Refill(in)) || !TakeCleanLine(in, line)) ReadSlowly(in, line);
+    if (in->at >= in->len || !TakeCleanLine(in, line)) ReadSlowly(in, line);
     if (in->err) line->outcome |= TEXT_FAILED;
 }
 
