@@ -111,10 +111,10 @@ static void ReadWindow(TextIn *in, TextPos start, long want)
 // Makes the window hold the file from `start` on, `want` bytes if the file
 // has them.  Files whose size says nothing of their content (those of /proc,
 // say) are read, not mapped.  A test build (TAVORIN_WINDOW_ON_PAGE) widens a
-// mapped window to whole pages, so that the guard pages around the mapping
-// stand right before and after it: a read outside the window faults, where
-// otherwise it would find the file's own bytes on the window's first and
-// last page.
+// mapped window to whole pages, so that the guard pages it puts around the
+// mapping stand right before and after it: a read outside the window
+// faults, where otherwise it would find the file's own bytes on the
+// window's first and last page.
 static void LoadWindow(TextIn *in, TextPos start, long want)
 {
     if (!in->mapped) {
