@@ -50,8 +50,9 @@ long OsReadAt(OsFile f, unsigned char *buf, long n, OsOffset pos);
 // OsMap replaces the one before and returns where byte `start` of the file
 // lies in memory, or 0 on failure.  Pages that the file loses while mapped
 // read as zeros, and OsMapLost tells of them (once).
-// A page that cannot be read stands right before and right after the mapped
-// pages, so that a read outside them faults.
+// In a test build (TAVORIN_GUARD_PAGES) a page that cannot be read stands
+// right before and right after the mapped pages, so that a read outside them
+// faults.
 int OsMapsFiles(void);
 long OsPageSize(void);
 const unsigned char *OsMap(OsFile f, OsOffset start, long length);

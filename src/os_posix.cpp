@@ -82,12 +82,16 @@ long OsReadAt(OsFile f, unsigned char *buf, long n, OsOffset pos)
 
 // ---- mapping ----------------------------------------------------------------
 
-// The one mapping, and what the bus-error handler has done to it.  It lies in
-// a reservation of pages that cannot be read, a page longer on each side than
-// the largest mapping yet, kept from one mapping to the next: each mapping is
-// made over the reservation's pages, after its first page, and given back to
-// it when it ends, so that a page of no access stands right before and right
-// after the mapped pages.
+// The one mapping, and what the bus-error handler has done to it.  A test
+// build (TAVORIN_GUARD_PAGES) makes each mapping inside a reservation of
+// pages that cannot be read, one page longer on each side, so that a read
+// just outside the mapped pages faults.  (Guarding every mapping cost 1.5-2%
+// of a whole run on the bench inputs, side by side.)
+#ifdef TAVORIN_GUARD_PAGES
+static const int kGuarded = 1;
+#else
+static const int kGuarded = 0;
+#endif
 static char *reserved;
 static size_t reserved_length;
 static char *map_start;
@@ -117,23 +121,13 @@ static int ZeroFill(char *at, size_t length)
     return mmap(at, length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED;
 }
 
-static int NoAccess(char *at, size_t length)
-{
-    return mmap(at, length, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED;
-}
-
 static size_t WholePages(size_t length)
 {
     size_t page = (size_t)OsPageSize();
     return (length + page - 1) / page * page;
 }
 
-static void Unreserve(void)
-{
-    if (reserved) munmap(reserved, reserved_length);
-    reserved = 0;
-    reserved_length = 0;
-}
+
 
 // A mapped file that shrinks raises SIGBUS on the pages it lost: the handler
 // puts a page of zeros in place of the lost one and notes the loss.  Where
@@ -146,7 +140,7 @@ static void Unreserve(void)
 static void OnBusError(int sig, siginfo_t *info, void *)
 {
     char *at = (char *)info->si_addr;
-    int guard = map_start && at >= reserved && at < reserved + reserved_length &&
+    int guard = reserved && at >= reserved && at < reserved + reserved_length &&
                 (at < map_start || at >= map_start + WholePages(map_length));
     if (map_start && !map_zeroed && !guard) {
         long page = OsPageSize();
@@ -180,52 +174,44 @@ static int CatchBusErrors(void)
     return 0;
 }
 
-// Forgets the mapping, whose pages the caller has given back.
-static void Forget(void)
+void OsUnmap(void)
 {
+    if (reserved)
+        munmap(reserved, reserved_length);
+    else if (map_start)
+        munmap(map_start, map_length);
+    reserved = 0;
+    reserved_length = 0;
     map_start = 0;
     map_length = 0;
     page_replaced = 0;
     map_zeroed = 0;
 }
 
-void OsUnmap(void)
-{
-    if (map_start && !NoAccess(map_start, map_length)) Unreserve();
-    Forget();
-}
-
 const unsigned char *OsMap(OsFile f, OsOffset start, long length)
 {
-    if (CatchBusErrors()) {
+    OsUnmap();
+    if (CatchBusErrors()) return 0;
+    const size_t page = (size_t)OsPageSize();
+    OsOffset aligned = start - start % (OsOffset)page;
+    size_t span = (size_t)(start + length - aligned);
+    char *at = 0;
+    int fixed = 0;
+    if (kGuarded) {
+        size_t whole = WholePages(span) + 2 * page;
+        void *area = mmap(0, whole, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (area == MAP_FAILED) return 0;
+        reserved = (char *)area;
+        reserved_length = whole;
+        at = reserved + page;
+        fixed = MAP_FIXED;
+    }
+    void *map = mmap(at, span, PROT_READ, MAP_PRIVATE | fixed, (int)f, (off_t)aligned);
+    if (map == MAP_FAILED) {
         OsUnmap();
         return 0;
     }
-    const long page = OsPageSize();
-    OsOffset aligned = start - start % page;
-    size_t span = (size_t)(start + length - aligned);
-    size_t before = map_start ? WholePages(map_length) : 0, after = WholePages(span);
-    if (after + 2 * (size_t)page > reserved_length) {
-        Unreserve();
-        Forget();
-        before = 0;
-        void *area = mmap(0, after + 2 * (size_t)page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (area == MAP_FAILED) return 0;
-        reserved = (char *)area;
-        reserved_length = after + 2 * (size_t)page;
-    }
-    // The new mapping takes the place of the one before, whose pages past
-    // it go back to the reservation.  A mapping that fails may have taken
-    // pages out of the reservation: it goes, and the next mapping makes
-    // another.
-    char *at = reserved + page;
-    Forget();
-    void *map = mmap(at, span, PROT_READ, MAP_PRIVATE | MAP_FIXED, (int)f, (off_t)aligned);
-    if (map == MAP_FAILED || (before > after && !NoAccess(at + after, before - after))) {
-        Unreserve();
-        return 0;
-    }
-    map_start = at;
+    map_start = (char *)map;
     map_length = span;
     return (const unsigned char *)map + (start - aligned);
 }

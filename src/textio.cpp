@@ -111,10 +111,10 @@ static void ReadWindow(TextIn *in, TextPos start, long want)
 // Makes the window hold the file from `start` on, `want` bytes if the file
 // has them.  Files whose size says nothing of their content (those of /proc,
 // say) are read, not mapped.  A test build (TAVORIN_WINDOW_ON_PAGE) widens a
-// mapped window to whole pages, so that the guard pages around the mapping
-// stand right before and after it: a read outside the window faults, where
-// otherwise it would find the file's own bytes on the window's first and
-// last page.
+// mapped window to whole pages, so that the guard pages it puts around the
+// mapping stand right before and after it: a read outside the window
+// faults, where otherwise it would find the file's own bytes on the
+// window's first and last page.
 static void LoadWindow(TextIn *in, TextPos start, long want)
 {
     if (!in->mapped) {
@@ -267,6 +267,9 @@ static inline int TakeCleanLine(TextIn *in, TextLine *line)
 // buffer.  Kept out of line: the usual line's path stays short.
 __attribute__((noinline)) static void ReadSlowly(TextIn *in, TextLine *line)
 {
+    // A line that starts a window is a usual line too, once the window is
+    // loaded.  (At the end of the input the loop below finds the end again.)
+    if (in->at == in->len && Refill(in) && TakeCleanLine(in, line)) return;
     char *buf = slow_line;
     int n = 0, outcome = 0;
     for (;;) {
@@ -314,9 +317,7 @@ __attribute__((noinline)) static void ReadSlowly(TextIn *in, TextLine *line)
 
 void TextGetLine(TextIn *in, TextLine *line)
 {
-    // A line that starts a window is a usual line too.  (At the end, the
-    // slow read finds the end again.)
-    if ((in->at >= in->len && !Refill(in)) || !TakeCleanLine(in, line)) ReadSlowly(in, line);
+    if (in->at >= in->len || !TakeCleanLine(in, line)) ReadSlowly(in, line);
     if (in->err) line->outcome |= TEXT_FAILED;
 }
 
