@@ -28,7 +28,7 @@ if is_root; then
     fi
     # After Debian's: npm itself may have been among them.
     if [ -n "$npm" ]; then
-        npm install --prefix "$zig_prefix" --no-audit --no-fund --loglevel=error $npm >/dev/null
+        npm install --prefix "$zig_prefix" --ignore-scripts --no-audit --no-fund --loglevel=error $npm >/dev/null
     fi
 else
     echo "deps: missing (not root, so nothing is installed): $(package_list $need)"

@@ -195,7 +195,7 @@ install_line() {
     local debian npm line=
     debian=$(debian_packages "$@") npm=$(npm_packages "$@")
     [ -z "$debian" ] || line="apt-get install $debian"
-    [ -z "$npm" ] || line="${line:+$line && }npm install --prefix $zig_prefix $npm"
+    [ -z "$npm" ] || line="${line:+$line && }npm install --prefix $zig_prefix --ignore-scripts $npm"
     echo "$line"
 }
 
