@@ -2,7 +2,7 @@
 # The output pass reads a line again while the window it has in place starts
 # after that line's first byte: the line must come from the file, not from
 # the bytes in memory before the window.  Two shapes, in valid files (every
-# line a valid record or header) of a little more than the window:
+# line a valid record or header) larger than the window:
 # - straddle: a record line across the first byte of a window that the scan
 #   loaded in the middle of that line (the first record's position plus the
 #   window, plus k chunks), the last window the scan loads; the record has the
