@@ -198,6 +198,20 @@ ctest_folder() {  # ctest_folder NAME TEST=COMMAND...
 good=$(ctest_folder good a='exit 0' b='exit 0' c='exit 77')
 mixed=$(ctest_folder mixed a='exit 0' b='exit 1')
 flaky=$(ctest_folder flaky a='exit 0' b="[ -f $work/once ] || { touch $work/once; exit 1; }")
+# passing_stages [DEFINITION...]: a stand-in for every stage that passes
+# (good's tests, or one test a check, two for the macOS builds), then the
+# definitions given, which take the place of those before them.
+passing_stages() {
+    local stage
+    for stage in $stage_names; do
+        case $stage in
+            reproducible | fuzz) echo "stage_$stage() { one_test true; }" ;;
+            macos) echo "stage_macos() { one_test true; one_test true; }" ;;
+            *) echo "stage_$stage() { run_ctest $good; }" ;;
+        esac
+    done
+    printf '%s\n' "$@"
+}
 path=$(FUZZER_LINKS=1 make_path all $every_tool)
 stages="stage_release() { run_ctest $good; }
 stage_sanitize() { false; }
@@ -232,17 +246,7 @@ expect_line "fuzz run (5 s): ran: 1 passed, 0 failed"
 # The same with every stage passing: status 0.
 scenario=stages-pass
 rm -f "$work/once"
-stages="stage_release() { run_ctest $good; }
-stage_sanitize() { run_ctest $good; }
-stage_portable() { run_ctest $good; }
-stage_s390x() { run_ctest $good; }
-stage_i686() { run_ctest $good; }
-stage_aarch64() { run_ctest $good; }
-stage_armhf() { run_ctest $good; }
-stage_windows() { run_ctest $flaky --repeat until-pass:2; }
-stage_macos() { one_test true; one_test true; }
-stage_reproducible() { one_test true; }
-stage_fuzz() { one_test true; }"
+stages=$(passing_stages "stage_windows() { run_ctest $flaky --repeat until-pass:2; }")
 run_all "$path" "$(hooks 0 "$stages")"
 [ $status = 0 ] || fail "all.sh exits $status although every stage passed:
 $out"
@@ -289,17 +293,7 @@ checks=$(ctest_folder checks case='exit 0' \
     deb="bash $source/tests/packages.sh deb $work/no-build $source 3.0.0" \
     rpm="bash $source/tests/packages.sh rpm $work/no-build $source 3.0.0")
 path=$(FUZZER_LINKS=1 make_path skips-counted $(printf '%s\n' $every_tool | grep -vx 'lintian\|rpmlint\|s390x-linux-gnu-g++\|wine\|zig') npm)
-stages="stage_release() { run_ctest $checks; }
-stage_sanitize() { run_ctest $good; }
-stage_portable() { run_ctest $good; }
-stage_s390x() { run_ctest $good; }
-stage_i686() { run_ctest $good; }
-stage_aarch64() { run_ctest $good; }
-stage_armhf() { run_ctest $good; }
-stage_windows() { run_ctest $good; }
-stage_macos() { one_test true; one_test true; }
-stage_reproducible() { one_test true; }
-stage_fuzz() { one_test true; }"
+stages=$(passing_stages "stage_release() { run_ctest $checks; }")
 run_all "$path" "$(hooks 0 "$stages")"
 [ $status = 0 ] || fail "all.sh exits $status where only skips happened:
 $out"
@@ -329,17 +323,7 @@ named=$(ctest_folder checks-named case='exit 0' rpm='exit 0' \
     man="bash $source/tests/man_lint.sh $source/doc/tavorin.1")
 cross=$(ctest_folder cross case='exit 0' interop="bash $source/tests/interop.sh $work/no-build/tavorin")
 path=$(FUZZER_LINKS=1 make_path checks-named $(printf '%s\n' $every_tool | grep -vx 'lintian\|srec_cat\|srec_cmp\|srec_info\|groff'))
-named_stages="stage_release() { run_ctest $named; }
-stage_sanitize() { run_ctest $good; }
-stage_portable() { run_ctest $good; }
-stage_s390x() { run_ctest $cross; }
-stage_i686() { run_ctest $good; }
-stage_aarch64() { run_ctest $good; }
-stage_armhf() { run_ctest $good; }
-stage_windows() { run_ctest $good; }
-stage_macos() { one_test true; one_test true; }
-stage_reproducible() { one_test true; }
-stage_fuzz() { one_test true; }"
+named_stages=$(passing_stages "stage_release() { run_ctest $named; }" "stage_s390x() { run_ctest $cross; }")
 run_all "$path" "$(hooks 0 "$named_stages")" --dry-run
 expect_line "release build (musl), install and packages: would run, but not its checks interop/peers, doc/manual-page-lints-clean, package/deb, whose tools are missing: apt-get install srecord groff-base lintian"
 run_all "$path" "$(hooks 0 "$named_stages")"
