@@ -5,11 +5,7 @@
 #   bash bench/callgrind.sh [OTHER_TAVORIN]
 source "$(dirname "$0")/common.sh"
 command -v valgrind >/dev/null || { echo "bench: needs valgrind; install it and run again" >&2; exit 1; }
-other=
-if [ $# -gt 0 ]; then
-    other=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-    [ -x "$other" ] || { echo "bench: $other is not an executable" >&2; exit 1; }
-fi
+other_build "${1:-}"
 cd "$work"
 
 instructions() {  # instructions TAVORIN INPUT: the run's instruction count

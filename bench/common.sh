@@ -48,3 +48,12 @@ make_named_input() {
     IFS=- read -r types bytes order <<< "$1"
     bash "$top/bench/make_input.sh" "$types" "$bytes" "$order" > "$1.s19"
 }
+
+# other_build [PATH]: sets other to the other build's absolute path (empty
+# when none is given); fails when it is not an executable.
+other_build() {
+    other=
+    [ -n "${1:-}" ] || return 0
+    other=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+    [ -x "$other" ] || { echo "bench: $other is not an executable" >&2; exit 1; }
+}

@@ -5,9 +5,9 @@
 # ratios for every benchmark input.
 #   bash bench/compare.sh OTHER_TAVORIN [ROUNDS]     (default 201 rounds an input)
 source "$(dirname "$0")/common.sh"
-other=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+[ -n "${1:-}" ] || { echo "usage: bash bench/compare.sh OTHER_TAVORIN [ROUNDS]" >&2; exit 2; }
+other_build "$1"
 rounds=${2:-201}
-[ -x "$other" ] || { echo "bench: $other is not an executable" >&2; exit 1; }
 cd "$work"
 echo "Medians of $rounds interleaved runs, $(date +%F), $(nproc) cores; other: $other"
 echo

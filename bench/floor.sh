@@ -9,11 +9,7 @@
 # on what machine they were taken.
 #   bash bench/floor.sh [OTHER_TAVORIN] [ROUNDS]     (default 101 rounds, 21 on the large files)
 source "$(dirname "$0")/common.sh"
-other=
-if [ -n "${1:-}" ]; then
-    other=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-    [ -x "$other" ] || { echo "bench: $other is not an executable" >&2; exit 1; }
-fi
+other_build "${1:-}"
 rounds=${2:-101}
 cd "$work"
 make_named_input s2-32-shuffled

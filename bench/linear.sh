@@ -6,11 +6,7 @@
 # ratio is over MAX_RATIO (default 1.10) for this tree's build.
 #   bash bench/linear.sh [OTHER_TAVORIN] [ROUNDS]     (default 21 rounds)
 source "$(dirname "$0")/common.sh"
-other=
-if [ -n "${1:-}" ]; then
-    other=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-    [ -x "$other" ] || { echo "bench: $other is not an executable" >&2; exit 1; }
-fi
+other_build "${1:-}"
 rounds=${2:-21}
 max_ratio=${MAX_RATIO:-1.10}
 cd "$work"
