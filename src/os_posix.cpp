@@ -127,8 +127,6 @@ static size_t WholePages(size_t length)
     return (length + page - 1) / page * page;
 }
 
-
-
 // A mapped file that shrinks raises SIGBUS on the pages it lost: the handler
 // puts a page of zeros in place of the lost one and notes the loss.  Where
 // the reported address cannot be right (outside the mapping, or on a page
