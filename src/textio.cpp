@@ -51,11 +51,18 @@ static int WriteAll(OsFile f, const char *buf, long n)
 // the window spans as much as it may, so that the output pass finds the lines
 // it revisits in memory and a file that fits is read once.
 //
-// The sizes are the build's (CMakeLists.txt): by default a chunk is 256 KiB,
-// since each costs a mapping (or a read) and 64 KiB chunks took a seventh of
-// the time on a file of header records, and the pages of a chunk count
-// towards the peak memory, which stays within the trivial program's.  Test
-// builds make them small, so that small inputs cross every edge.
+// The sizes are build settings (CMakeLists.txt reads the defaults here): a
+// chunk is 256 KiB, since each costs a mapping (or a read) and 64 KiB chunks
+// took a seventh of the time on a file of header records, and the pages of a
+// chunk count towards the peak memory, which stays within the trivial
+// program's.  Test builds make them small, so that small inputs cross every
+// edge.  A plain compiler command that sets none builds with these.
+#ifndef TAVORIN_INPUT_CHUNK
+#define TAVORIN_INPUT_CHUNK 262144
+#endif
+#ifndef TAVORIN_INPUT_WINDOW
+#define TAVORIN_INPUT_WINDOW 1048576
+#endif
 static const long kChunk = TAVORIN_INPUT_CHUNK, kWindow = TAVORIN_INPUT_WINDOW;
 static_assert(kChunk >= 1 && kChunk <= kWindow, "a chunk fits the window");
 // Offsets in the window, and a line's length added to one, stay far from
@@ -368,8 +375,11 @@ void TextKeepFrom(TextIn *in, TextPos pos)
 
 // ---- output -----------------------------------------------------------------
 
-// The build's size (64 KiB by default).  A line, widened and with its CR
-// LF, must fit whole.
+// A build setting, as the input's sizes are.  A line, widened and with its
+// CR LF, must fit whole.
+#ifndef TAVORIN_OUTPUT_BUFFER
+#define TAVORIN_OUTPUT_BUFFER 65536
+#endif
 static const long kOutBuffer = TAVORIN_OUTPUT_BUFFER;
 static_assert(kOutBuffer >= TEXT_READ_MAX + 4 && kOutBuffer <= (1L << 30), "a widened line fits the output buffer");
 
