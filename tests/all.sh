@@ -3,6 +3,10 @@
 # the stages and what each needs), and closes with one line a stage and the
 # sum of their results:
 #   bash tests/all.sh [--dry-run]
+# Each stage runs the steps of its workflow presets (CMakePresets.json),
+# which say how each build is made and what its tests need; what they cannot
+# say is here and in tests/stages.sh: the tools a stage needs, when it is
+# skipped, and the summary.
 # As root, tests/deps.sh first installs what is missing and every stage runs:
 # a stage whose tools are still missing fails, and so does a check whose
 # tools are (TAVORIN_TOOLS_REQUIRED=1).  As anyone else, a stage whose tools
@@ -17,8 +21,9 @@
 # does not stop the later ones; the exit status is 1 when anything failed
 # (skips alone fail nothing).  --dry-run only says which stages would run,
 # and that nothing ran.
-# FUZZ_SECONDS bounds the fuzz run (90 by default); JOBS the parallel jobs
-# of builds and CTest (the number of processors by default).
+# FUZZ_SECONDS bounds the fuzz stage (90 by default), which its two builds
+# share; JOBS sets the parallel jobs of builds and CTest (the number of
+# processors by default, where the presets give 8).
 set -u
 cd "$(dirname "$0")/.."
 . tests/stages.sh
@@ -73,89 +78,42 @@ one_test() {
     return $status
 }
 
-stage_release() {
-    cmake -S . -B build >/dev/null && cmake --build build -j "$jobs" && run_ctest build
-}
-
-# Both ways of reading the input, with small chunks, windows and output
-# buffers, so that the cases and the seam tests cross their edges many times:
-# by position, the way the Windows build reads (AddressSanitizer sees a read
-# outside the window's bytes), and mapped, the way the release build reads,
-# with windows on whole pages (the guard pages around the mapping see it).
-sanitized_build() {  # sanitized_build DIR CMAKE_OPTION...
-    local dir=$1
-    shift
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVORIN_SANITIZE=ON -DTAVORIN_OUTPUT_BUFFER=256 "$@" >/dev/null &&
-    cmake --build "$dir" -j "$jobs" &&
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 run_ctest "$dir"
-}
-stage_sanitize() {
-    local status=0 page
-    page=$(getconf PAGESIZE 2>/dev/null || echo 4096)
-    sanitized_build build-sanitize -DTAVORIN_READ_INPUT=ON -DTAVORIN_INPUT_CHUNK=400 -DTAVORIN_INPUT_WINDOW=3000 || status=1
-    sanitized_build build-sanitize-mapped -DTAVORIN_WINDOW_ON_PAGE=ON -DTAVORIN_INPUT_CHUNK="$page" \
-        -DTAVORIN_INPUT_WINDOW=$((4 * page)) || status=1
+# run_workflows PRESET...: the steps of each workflow preset named
+# (CMakePresets.json says what each build is and which tests it runs), one
+# by one with this run's jobs: the configuration, quiet; the build; each
+# test preset, counted by run_ctest.  A preset whose build fails ends there;
+# the next one still runs.
+run_workflows() {
+    local preset steps type name dir status=0
+    for preset in "$@"; do
+        steps=$(cmake -DPRESET="$preset" -P cmake/workflow_steps.cmake 2>&1) || { echo "$steps"; status=1; continue; }
+        dir=
+        while read -r type name rest <&3; do
+            case $type in
+                configure) dir=$rest; cmake --preset "$name" > /dev/null || { status=1; break; } ;;
+                build) cmake --build --preset "$name" -j "$jobs" || { status=1; break; } ;;
+                test) run_ctest "$dir" --preset "$name" || status=1 ;;
+            esac
+        done 3<<< "$steps"
+    done
     return $status
 }
 
-# The line scan has a portable path for processors without SSE2; this build
-# also keeps the system's C library, which the release build replaces by musl.
-stage_portable() {
-    cmake -S . -B build-portable -DCMAKE_CXX_FLAGS=-mno-sse2 -DTAVORIN_MUSL=OFF >/dev/null &&
-    cmake --build build-portable -j "$jobs" && run_ctest build-portable
+# A stage runs its workflow presets (tests/stages.sh's stage_presets), but
+# for those with a function of their own here: the reproducibility check is
+# a script, two clones of the commit.
+run_stage() {
+    if declare -F "stage_$1" > /dev/null; then "stage_$1"; else run_workflows $(stage_presets "$1"); fi
 }
-
-# The word-level scans and the packed keys depend on byte order and word
-# size: a 64-bit big-endian and a 32-bit build run every case and fault test
-# under qemu-user, and so do a 64-bit and a 32-bit ARM build, where char is
-# unsigned and the line scan is the portable one.
-cross_stage() {  # cross_stage NAME TRIPLE: build-NAME, with cmake/TRIPLE.cmake
-    cmake -S . -B "build-$1" -DCMAKE_TOOLCHAIN_FILE="cmake/$2.cmake" >/dev/null &&
-    cmake --build "build-$1" -j "$jobs" && run_ctest "build-$1"
-}
-stage_s390x() { cross_stage s390x s390x-linux-gnu; }
-stage_i686() { cross_stage i686 i686-linux-gnu; }
-stage_aarch64() { cross_stage aarch64 aarch64-linux-gnu; }
-stage_armhf() { cross_stage armhf arm-linux-gnueabihf; }
-
-stage_windows() {
-    cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null &&
-    cmake --build build-windows -j "$jobs" || return
-    export WINEDEBUG=-all WINEPREFIX="$PWD/build-windows/wineprefix"
-    wineboot --init >/dev/null 2>&1 || true
-    wineserver -w
-    # One server for the whole run: cases that start wine at the same moment
-    # otherwise race to start it, and a loser exits 1 without running the case.
-    wineserver -p
-    trap 'wineserver -k 2>/dev/null || true' EXIT
-    for i in 1 2 3 4; do wine build-windows/tavorin.exe >/dev/null 2>&1 & done
-    wait
-    # A freshly made wine prefix now and then fails to start a program at all
-    # (exit status 1, nothing printed, nothing written); a case that fails is
-    # run once more, so that only a failure of tavorin itself, which repeats,
-    # fails the run.
-    run_ctest build-windows --repeat until-pass:2
-}
-
-# macOS, through CMakeLists.txt with zig's clang (Darwin's headers and the
-# link stubs of its system library), for both its processors.  Nothing here
-# runs a Mach-O file: each processor's build is one test, that it compiles
-# and links and that what comes out is a macOS executable for it.
-macos_build() {  # macos_build ARCH
-    cmake -S . -B "build-macos-$1" -DCMAKE_TOOLCHAIN_FILE="cmake/$1-macos.cmake" >/dev/null &&
-    cmake --build "build-macos-$1" -j "$jobs" && bash tests/mach_o.sh "build-macos-$1/tavorin" "$1"
-}
-stage_macos() {
-    local status=0
-    export TAVORIN_ZIG=$zig_program
-    one_test macos_build aarch64 || status=1
-    one_test macos_build x86_64 || status=1
-    return $status
-}
-
 stage_reproducible() { one_test bash tests/reproducible.sh; }
-
-stage_fuzz() { one_test bash fuzz/run.sh "${FUZZ_SECONDS:-90}"; }
+# The stage's time is shared by its fuzz builds.
+stage_fuzz() {
+    local presets
+    presets=$(stage_presets fuzz)
+    set -- $presets
+    export FUZZ_SECONDS=$(( ${FUZZ_SECONDS:-90} / $# ))
+    run_workflows "$@"
+}
 
 load_test_hooks
 
@@ -218,7 +176,7 @@ for stage in $stage_names; do
     echo "== $title"
     rm -f "$results/$stage.counts" "$results/$stage.skips"
     # A subshell: a stage's exports and traps stay its own.
-    ( "stage_$stage" )
+    ( run_stage "$stage" )
     status=$?
     # The checks that skipped for want of tools, each with its apt-get line,
     # in the order tests/stages.sh lists them (CTest's parallel runs print

@@ -22,7 +22,8 @@ set -u
 chunk=$1 window=$2
 shift 2
 tavorin=("$@")
-page=$(getconf PAGESIZE 2>/dev/null || echo 4096)
+# The pages tavorin sees: qemu-user's, where QEMU_PAGESIZE sets them.
+page=${QEMU_PAGESIZE:-$(getconf PAGESIZE 2>/dev/null || echo 4096)}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1

@@ -9,6 +9,15 @@ set -u
 mapped=$1
 shift
 tavorin=("$@")
+# qemu-user with pages larger than this machine's (QEMU_PAGESIZE) maps a file
+# that it finds shorter than the mapping only up to the file's end, and a
+# read past that end faults as SIGSEGV, where Linux raises SIGBUS on every
+# page size: what is tested here is not emulated there.
+host_page=$(getconf PAGESIZE 2>/dev/null || echo 4096)
+if [ "$mapped" = 1 ] && [ "${QEMU_PAGESIZE:-0}" -gt "$host_page" ]; then
+    echo "SKIP fault/shrinking-input: under qemu-user with $QEMU_PAGESIZE-byte pages, above this machine's $host_page, a read past the end of a file that shrank faults as SIGSEGV, not as the SIGBUS of Linux"
+    exit 77
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1

@@ -11,12 +11,25 @@ stage_title() {
         portable) echo "build without SSE2 (portable line scan), glibc" ;;
         s390x) echo "s390x build under qemu-user" ;;
         i686) echo "i686 build under qemu-user" ;;
-        aarch64) echo "aarch64 build under qemu-user" ;;
+        aarch64) echo "aarch64 build under qemu-user, pages of 4, 16 and 64 KiB" ;;
         armhf) echo "armhf build under qemu-user" ;;
         windows) echo "Windows build under wine, and its zip" ;;
         macos) echo "macOS builds (compiled and linked, not run)" ;;
         reproducible) echo "reproducible packages (two clones)" ;;
-        fuzz) echo "fuzz run (${FUZZ_SECONDS:-90} s)" ;;
+        fuzz) echo "fuzz runs (${FUZZ_SECONDS:-90} s), input read by position and mapped" ;;
+    esac
+}
+
+# The workflow presets of CMakePresets.json that make a stage's builds and
+# run their tests (tests/all.sh runs their steps); the reproducibility
+# check has none.
+stage_presets() {
+    case $1 in
+        sanitize) echo "sanitize sanitize-mapped" ;;
+        macos) echo "macos-arm64 macos-x86_64" ;;
+        fuzz) echo "fuzz fuzz-mapped" ;;
+        reproducible) ;;
+        *) echo "$1" ;;
     esac
 }
 
