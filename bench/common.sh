@@ -17,8 +17,8 @@ if [ ${#need[@]} -gt 0 ]; then
         exit 1
     fi
 fi
-cmake -S "$top" -B "$top/build" >/dev/null
-cmake --build "$top/build" -j "$jobs" --target tavorin >/dev/null
+# The release build (CMakePresets.json), in build/.
+(cd "$top" && cmake --preset release >/dev/null && cmake --build --preset release -j "$jobs" --target tavorin >/dev/null)
 tavorin="$top/build/tavorin"
 runtime="$top/build/bench-runtime"
 if [ ! -x "$runtime" ] || [ "$top/bench/runtime.cpp" -nt "$runtime" ]; then

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Two fresh clones of the commit checked out here, in folders of different
-# names, built and packaged one after the other with nothing set by the
-# caller, give byte-identical packages.  (Uncommitted changes are not in the
-# clones.)
+# names, built (the release preset, which sets nothing) and packaged one
+# after the other with nothing set by the caller, give byte-identical
+# packages.  (Uncommitted changes are not in the clones.)
 #   reproducible.sh [SOURCE_DIR]      (JOBS: the parallel jobs of the builds)
 set -u
 source=$(cd "${1:-$(dirname "$0")/..}" && pwd)
@@ -16,8 +16,8 @@ for clone in first second-clone-with-a-longer-name; do
     git clone -q "$source" "$work/$clone" && git -C "$work/$clone" checkout -q "$commit" || { echo "FAIL: git clone"; exit 1; }
     (
         cd "$work/$clone" &&
-        cmake -S . -B build > ../"$clone".log 2>&1 &&
-        cmake --build build -j "$jobs" >> ../"$clone".log 2>&1 &&
+        cmake --preset release > ../"$clone".log 2>&1 &&
+        cmake --build --preset release -j "$jobs" >> ../"$clone".log 2>&1 &&
         cd build && cpack >> ../../"$clone".log 2>&1
     ) || { echo "FAIL: the build in $clone failed:"; tail -20 "$work/$clone.log"; exit 1; }
     # Apart in time, so that anything taken from the clock would differ.
