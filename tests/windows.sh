@@ -341,7 +341,7 @@ sharing() {
 # the manual page the same lines, and every label they go to or call is there.
 agreed_example() {
     local what=$1 readme=$2 manual=$3 text label
-    [ -n "$readme" ] || fail "no $what in the README's Windows section"
+    [ -n "$readme" ] || fail "no $what in the README"
     [ "$readme" = "$manual" ] || fail "the manual page's $what differs from the README's: $manual"
     for text in "$readme" "$manual"; do
         for label in $(printf '%s\n' "$text" | sed -n 's/.*goto \([a-z]*\).*/\1/p; s/.*call :\([a-z]*\).*/\1/p'); do
@@ -350,22 +350,31 @@ agreed_example() {
     done
 }
 
+# example_block FILE WORD: the example in FILE (the README, or the manual
+# page) that begins with "@echo off" and holds WORD: in the README a block
+# indented by four spaces, in the manual page one between .nf and .fi.
+example_block() {
+    awk -v want="$2" '
+        /^(    )?@echo off$/ { b = 1; text = "" }
+        b && (/^\.fi$/ || (FILENAME ~ /README/ && !/^    /)) {
+            b = 0
+            if (index(text, want)) { printf "%s", text; exit }
+        }
+        b { line = $0; if (FILENAME ~ /README/) sub(/^    /, "", line); text = text line "\n" }' "$1"
+}
+
 # The batch examples, the same lines in the README and the manual page, run by
 # cmd with tavorin.exe in the folder.
 batch() {
     local readme manual
-    readme=$(awk '/^## Windows/ { w = 1 } w && /^    tavorin firmware\.s19$/ { b = 1 } b { sub(/^    /, ""); print } b && /^:done$/ { exit }' \
-        "$source/README.md")
-    manual=$(awk '/Windows batch file/ { w = 1 } w && /^\.nf$/ { b = 1; next } b && /^\.fi$/ { exit } b { print }' \
-        "$source/doc/tavorin.1")
+    readme=$(example_block "$source/README.md" "tavorin firmware.s19")
+    manual=$(example_block "$source/doc/tavorin.1" "tavorin firmware.s19")
     agreed_example "batch example" "$readme" "$manual"
     printf '%s\n' "$readme" | sed 's/$/\r/' > "$work/convert.bat"
-    # The loop form: a for over two files, whose body calls a label.
+    # The loop over the files a wildcard finds.
     local loop loop_manual
-    loop=$(awk '/^## Windows/ { w = 1 } w && /^    for %%f in / { b = 1 } b && !/^    / { exit } b { sub(/^    /, ""); print }' \
-        "$source/README.md")
-    loop_manual=$(awk '/^In a loop,/ { w = 1 } w && /^\.nf$/ { b = 1; next } b && /^\.fi$/ { exit } b { print }' \
-        "$source/doc/tavorin.1")
+    loop=$(example_block "$source/README.md" "for %%f in (")
+    loop_manual=$(example_block "$source/doc/tavorin.1" "for %%f in (")
     agreed_example "loop example" "$loop" "$loop_manual"
     printf '%s\n' "$loop" | sed 's/$/\r/' > "$work/loop.bat"
     # cmd holds firmware.s19 open while the example runs: the standard input
@@ -441,30 +450,57 @@ batch() {
     not_replaced "$input"
     cd "$work" || exit 1
 
-    # The loop over a file that converts and one that is rejected: as the
-    # example names them, and with the first a quoted name holding a space
-    # (the loop variable keeps the quotes: passed on in quotes of its own,
-    # the name would reach tavorin as two arguments).
-    local case list good bad
-    while IFS='|' read -r case list good bad; do
+    # The loop over the files a wildcard finds, named with every character
+    # that cmd could take for its own: each converts, the rejected one is
+    # kept and said to be, by its name; a ~new.s19 left from before is no
+    # input.  And the loop over a list of names, one quoted with a space.
+    local case names bad=bad.s19 list good
+    # CASE|LIST (empty: the wildcard)|NAMES that convert, parted by slashes
+    while IFS='|' read -r case list names; do
         enter "$case"
-        sed "s/^for %%f in (boot\.s19 app\.s19)/for %%f in ($list)/" "$work/loop.bat" > loop.bat
-        grep -qF "for %%f in ($list)" loop.bat || fail "the loop example does not begin with for %%f in (boot.s19 app.s19)"
+        names=$(printf '%s\n' "$names" | tr / '\n')
+        if [ -n "$list" ]; then
+            sed "s/^for %%f in (\*\.s19) do (/for %%f in ($list) do (/" "$work/loop.bat" > loop.bat
+        else
+            cp "$work/loop.bat" loop.bat
+        fi
+        grep -qF "for %%f in (${list:-*.s19}) do (" loop.bat || fail "the loop example does not begin with for %%f in (*.s19) do ("
         cp "$tavorin" tavorin.exe
-        cp "$input" "$good"
+        while IFS= read -r good; do cp "$input" "$good"; done <<< "$names"
         cp "$cases/lower-case-s/input.s19" "$bad"
+        cp "$decoy" '~new.s19'
         runbatch "$work/$case/loop.bat"
-        # A wine that failed to start tavorin leaves the first input: once more.
-        cmp -s "$input" "$good" && runbatch "$work/$case/loop.bat"
-        cmp -s "$expected" "$good" || { fail "$good is not the conversion:"; show "$good"; }
+        # A wine that failed to start tavorin leaves an input: once more (a
+        # converted file converts to itself).
+        while IFS= read -r good; do
+            cmp -s "$expected" "$good" || { runbatch "$work/$case/loop.bat"; break; }
+        done <<< "$names"
+        while IFS= read -r good; do
+            cmp -s "$expected" "$good" || { fail "$good is not the conversion:"; show "$good"; }
+            grep -qF "\"$good\" is unchanged" batch.out && fail "$good was reported as failed: $(tr -d '\r' < batch.out)"
+        done <<< "$names"
         cmp -s "$cases/lower-case-s/input.s19" "$bad" || fail "$bad, rejected, was replaced"
-        grep -qF "tavorin failed, $bad is unchanged" batch.out || fail "the failure of $bad was not reported: $(tr -d '\r' < batch.out)"
-        grep -qF "$good is unchanged" batch.out && fail "$good was reported as failed: $(tr -d '\r' < batch.out)"
+        grep -qF "tavorin failed, \"$bad\" is unchanged" batch.out ||
+            fail "the failure of $bad was not reported: $(tr -d '\r' < batch.out)"
+        grep -qF '~new.s19" is unchanged' batch.out && fail "~new.s19 was taken for an input: $(tr -d '\r' < batch.out)"
         cd "$work" || exit 1
-    done <<'EOF'
-loop|boot.s19 app.s19|boot.s19|app.s19
-loop-spaced|"my boot.s19" app.s19|my boot.s19|app.s19
-EOF
+    done <<'EOF_LOOPS'
+loop-wildcard||50%x.s19/a!b.s19/my boot.s19/a&b.s19/c^d.s19/(e).s19/x%PATH%y.s19/p!PATH!q.s19/sp ace&(x)^!%.s19
+loop-list|boot.s19 "my boot.s19" bad.s19|boot.s19/my boot.s19
+EOF_LOOPS
+
+    # Every status but 0 counts as a failure in the loop too: a program that
+    # ends with a negative status replaces nothing.
+    enter loop-negative-status
+    cp "$work/loop.bat" loop.bat
+    cp "$stand_in" tavorin.exe
+    cp "$input" '50%x.s19'
+    cp "$input" 'my boot.s19'
+    runbatch "$work/$name/loop.bat"
+    cmp -s "$input" '50%x.s19' && cmp -s "$input" 'my boot.s19' || fail "a file was replaced after a negative status"
+    grep -qF 'tavorin failed, "50%x.s19" is unchanged' batch.out && grep -qF 'tavorin failed, "my boot.s19" is unchanged' batch.out ||
+        fail "the negative statuses were not reported: $(tr -d '\r' < batch.out)"
+    cd "$work" || exit 1
 
     enter missing
     cp "$tavorin" tavorin.exe
