@@ -1,9 +1,10 @@
 # Prints the steps of a workflow preset of CMakePresets.json, one a line,
 # for tests/all.sh to run them one by one with options of its own:
-#   cmake -DPRESET=NAME -P cmake/workflow_steps.cmake
+#   cmake -P cmake/workflow_steps.cmake NAME
 # prints "configure NAME BINARY_DIR", then "build NAME", "test NAME" ...
 # BINARY_DIR is the configure preset's binaryDir (its own or inherited),
 # with ${sourceDir} and ${presetName} put in.
+set(PRESET "${CMAKE_ARGV3}")
 get_filename_component(source_dir ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 file(READ ${source_dir}/CMakePresets.json presets)
 

@@ -86,7 +86,7 @@ one_test() {
 run_workflows() {
     local preset steps type name dir status=0
     for preset in "$@"; do
-        steps=$(cmake -DPRESET="$preset" -P cmake/workflow_steps.cmake 2>&1) || { echo "$steps"; status=1; continue; }
+        steps=$(cmake -P cmake/workflow_steps.cmake "$preset" 2>&1) || { echo "$steps"; status=1; continue; }
         dir=
         while read -r type name rest <&3; do
             case $type in
