@@ -84,7 +84,7 @@ one_test() {
 # test preset, counted by run_ctest.  A preset whose build fails ends there;
 # the next one still runs.
 run_workflows() {
-    local preset steps type name dir status=0
+    local preset steps type name dir rest status=0
     for preset in "$@"; do
         steps=$(cmake -P cmake/workflow_steps.cmake "$preset" 2>&1) || { echo "$steps"; status=1; continue; }
         dir=
