@@ -19,6 +19,7 @@ mkdir -p "$corpus" "$findings"
 for f in "$top"/tests/cases/*/input.s19 "$top"/examples/*.s19; do
     cp "$f" "$corpus/seed-$(basename "$(dirname "$f")")-$(basename "$f")"
 done
+# And inputs of a few windows, with their first record after a header.
 for types in s2 mix; do
     bash "$top/bench/make_input.sh" $types 16 shuffled 80 > "$corpus/seed-$types-80.s19"
 done
