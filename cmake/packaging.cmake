@@ -36,8 +36,13 @@ endfunction()
 # so that both hold the same bytes; the build's own executable keeps its
 # symbols for profiling.  (Stripping a Windows executable writes the time
 # into it: the commit's time, as in the zip.)
+# Without a strip tool the program is installed as built, with a warning.
 function(tavorin_install_stripped destination)
   install(TARGETS tavorin RUNTIME DESTINATION ${destination})
+  if(NOT CMAKE_STRIP)
+    message(WARNING "No strip tool was found: tavorin is installed with its symbols")
+    return()
+  endif()
   install(CODE "
     set(ENV{SOURCE_DATE_EPOCH} ${source_date_epoch})
     set(installed \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}/$<TARGET_FILE_NAME:tavorin>\")

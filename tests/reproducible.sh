@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Two fresh clones of the commit checked out here, in folders of different
-# names, built (the release preset, which sets nothing) and packaged one
-# after the other with nothing set by the caller, give byte-identical
-# packages.  (Uncommitted changes are not in the clones.)
+# names, under different umasks (022, and 002 as many systems give users),
+# built (the release preset, which sets nothing) and packaged one after the
+# other with nothing set by the caller, give byte-identical packages.
+# (Uncommitted changes are not in the clones.)
 #   reproducible.sh [SOURCE_DIR]      (JOBS: the parallel jobs of the builds)
 set -u
 source=$(cd "${1:-$(dirname "$0")/..}" && pwd)
@@ -13,6 +14,7 @@ failed=0
 commit=$(git -C "$source" rev-parse HEAD) || { echo "FAIL: $source is not a git checkout"; exit 1; }
 
 for clone in first second-clone-with-a-longer-name; do
+    case $clone in first) umask 022 ;; *) umask 002 ;; esac
     git clone -q "$source" "$work/$clone" && git -C "$work/$clone" checkout -q "$commit" || { echo "FAIL: git clone"; exit 1; }
     (
         cd "$work/$clone" &&
