@@ -76,5 +76,8 @@ int OsClose(OsFile f);   // 0 on success
 // their place when they are closed: writes to them then fail.
 OsFile OsStdout(void);
 OsFile OsStderr(void);
+// Whether f is a regular file (on Windows a disk file) and the very file
+// that `state` describes.
+int OsIsFile(OsFile f, const OsFileState *state);
 
 #endif

@@ -319,3 +319,10 @@ int OsClose(OsFile f) { return CloseHandle(Handle(f)) ? 0 : 1; }
 
 OsFile OsStdout(void) { return (OsFile)GetStdHandle(STD_OUTPUT_HANDLE); }
 OsFile OsStderr(void) { return (OsFile)GetStdHandle(STD_ERROR_HANDLE); }
+
+int OsIsFile(OsFile f, const OsFileState *state)
+{
+    OsFileState now;
+    return GetFileType(Handle(f)) == FILE_TYPE_DISK && OsStateOf(f, &now) == 0 && now.volume == state->volume &&
+           now.index == state->index;
+}

@@ -23,8 +23,8 @@
 #endif
 #ifdef TEXT_ASAN
 #include <sanitizer/asan_interface.h>
-#define Poison(at, n) ASAN_POISON_MEMORY_REGION(at, n)
-#define Unpoison(at, n) ASAN_UNPOISON_MEMORY_REGION(at, n)
+#define Poison(at, n) ASAN_POISON_MEMORY_REGION(at, (size_t)(n))
+#define Unpoison(at, n) ASAN_UNPOISON_MEMORY_REGION(at, (size_t)(n))
 #else
 #define Poison(at, n) ((void)(at), (void)(n))
 #define Unpoison(at, n) ((void)(at), (void)(n))
@@ -157,11 +157,20 @@ void TextStart(void) { OsStart(); }
 
 void TextArguments(int *argc, char ***argv) { OsArguments(argc, argv); }
 
+// The files the streams opened last, the input and the output: a message
+// channel that is one of them gets no message (`tavorin f.s19 2>>f.s19`
+// would add the message to the input).
+enum { STREAM_INPUT, STREAM_OUTPUT };
+static OsFileState stream_file[2];
+static int stream_file_known[2];
+
 TextIn *TextOpenIn(const char *name)
 {
     TextIn *in = &the_input;
     OsFile f = OsOpenInput(name, &in->opened);
+    stream_file_known[STREAM_INPUT] = f != OS_NO_FILE;
     if (f == OS_NO_FILE) return 0;
+    stream_file[STREAM_INPUT] = in->opened;
     in->file = f;
     in->base = 0;
     in->len = in->at = 0;
@@ -396,6 +405,7 @@ static char write_buffer[kOutBuffer];
 TextOut *TextOpenOut(const char *name, TextIn *keep)
 {
     OsFile f = OsOpenOutput(name, keep ? &keep->opened : 0);
+    stream_file_known[STREAM_OUTPUT] = f != OS_NO_FILE && OsStateOf(f, &stream_file[STREAM_OUTPUT]) == 0;
     if (f == OS_NO_FILE) return 0;
     TextOut *out = &the_output;
     out->file = f;
@@ -500,9 +510,12 @@ int TextCloseOut(TextOut *out)
 
 // ---- messages ---------------------------------------------------------------
 
-// Writes all n bytes of UTF-8 text, n ending at the end of a character.
+// Writes all n bytes of UTF-8 text, n ending at the end of a character,
+// unless f is the input or the output.
 static void PutText(OsFile f, const char *text, long n)
 {
+    for (int i = STREAM_INPUT; i <= STREAM_OUTPUT; i++)
+        if (stream_file_known[i] && OsIsFile(f, &stream_file[i])) return;
     while (n > 0) {
         long put = OsWriteText(f, text, n);
         if (put <= 0) return;

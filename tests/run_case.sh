@@ -16,9 +16,11 @@
 #   claims         words the input must bear out: crlf lf no-final-newline
 #                  final-newline cr-inside ctrl-z nul
 #   not-idempotent why converting the output again does not give the same bytes
-#   streams        how standard streams start, a line each: "FD closed" or
-#                  "FD broken-pipe" (a pipe whose reader has gone); nothing
-#                  reaches that channel's expected file then
+#   streams        how standard streams start, a line each: "FD closed",
+#                  "FD broken-pipe" (a pipe whose reader has gone), "FD append
+#                  FILE" or "FD write FILE" (FD>>FILE, FD>FILE, made in the
+#                  work folder after setup.sh); nothing reaches that
+#                  channel's expected file then
 #   file-size-limit  the file-size limit for the run (ulimit -f, in KiB)
 #   posix-only     why the case means nothing on Windows
 #   needs-nonroot  why the case means nothing when run as root
@@ -104,9 +106,11 @@ trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work" "$work.stdout" "$work.con
 (
     exec > "$work.stdout" 2> "$work.console" < /dev/null
     if [ -f "$case_dir/streams" ]; then
-        while read -r fd how <&3; do
+        while read -r fd how file <&3; do
             case $how in
                 closed) eval "exec $fd>&-" ;;
+                append) eval "exec $fd>>\"\$file\"" ;;
+                write) eval "exec $fd>\"\$file\"" ;;
                 broken-pipe)
                     # Open both ends, then close the reading one.
                     [ -p "$work.fifo" ] || mkfifo "$work.fifo"

@@ -1,0 +1,1 @@
+cp input.s19 '~new.s19'
