@@ -1,6 +1,6 @@
 # Install rules and packages.  On Linux: the program, its manual page
 # (compressed), the copyright file and the changelog, and a .deb and an .rpm
-# of the same; on Windows: a zip of the program, the README, the licence and
+# of the same; on Windows: a zip of the program, its README, the licence and
 # the manual page as HTML.  Packages are reproducible: every time stamp in
 # them is the commit's time.
 include(GNUInstallDirs)
@@ -74,7 +74,10 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 
 if(WIN32)
   tavorin_install_stripped(.)
-  install(FILES README.md LICENSE DESTINATION .)
+  # A README of its own, which stands without the rest of the project, with
+  # CR LF line ends for Notepad.
+  configure_file(packaging/windows/README.txt ${CMAKE_BINARY_DIR}/README.txt COPYONLY NEWLINE_STYLE CRLF)
+  install(FILES ${CMAKE_BINARY_DIR}/README.txt LICENSE DESTINATION .)
   find_program(MANDOC_PROGRAM mandoc)
   if(MANDOC_PROGRAM)
     tavorin_generated(${CMAKE_BINARY_DIR}/tavorin.html ${MANDOC_PROGRAM} -T html ${CMAKE_CURRENT_SOURCE_DIR}/doc/tavorin.1)

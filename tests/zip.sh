@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The Windows zip holds tavorin.exe, the README, the licence and the manual
+# The Windows zip holds tavorin.exe, its own README, the licence and the manual
 # page as HTML, at its top, and the tavorin.exe in it converts the shipped
 # example as the build's does.  Both executables carry the version resource
 # (the project's version, the licence's copyright line) and the manifest
@@ -22,11 +22,19 @@ zip=$(ls "$work"/package/*.zip 2>/dev/null | head -n 1)
 [ -n "$zip" ] || { echo "FAIL: cpack made no zip"; exit 1; }
 echo "package: $(basename "$zip")"
 listed=$(unzip -Z1 "$zip" | LC_ALL=C sort | tr '\n' ' ')
-[ "$listed" = "LICENSE README.md tavorin.exe tavorin.html " ] || fail "the zip holds: $listed"
+[ "$listed" = "LICENSE README.txt tavorin.exe tavorin.html " ] || fail "the zip holds: $listed"
 mkdir "$work/unpacked"
 unzip -q "$zip" -d "$work/unpacked" || fail "unzip failed"
 cmp -s "$work/unpacked/LICENSE" "$source/LICENSE" || fail "the licence differs"
-cmp -s "$work/unpacked/README.md" "$source/README.md" || fail "the README differs"
+# The README reads in Notepad and stands alone: every line ends in CR LF,
+# it is packaging/windows/README.txt, it names no page the zip lacks, and it
+# says how Windows finds tavorin.exe.
+readme=$work/unpacked/README.txt
+[ -s "$readme" ] || fail "the zip's README is empty"
+[ "$(tr -cd '\n' < "$readme" | wc -c)" = "$(grep -c $'\r$' "$readme")" ] || fail "README.txt has lines that do not end in CR LF"
+tr -d '\r' < "$readme" | cmp -s - "$source/packaging/windows/README.txt" || fail "README.txt is not packaging/windows/README.txt"
+grep -Eq '\]\(|doc/|\.md\b' "$readme" && fail "README.txt points to files outside the zip: $(grep -E '\]\(|doc/|\.md\b' "$readme" | head -n 3)"
+grep -q 'PATH' "$readme" || fail "README.txt does not say where to put tavorin.exe (PATH)"
 grep -q 'Cannot open input file' "$work/unpacked/tavorin.html" || fail "tavorin.html is not the manual page"
 for exe in "$build/tavorin.exe" "$work/unpacked/tavorin.exe"; do
     dir=$work/run-$(basename "$(dirname "$exe")")
