@@ -76,7 +76,7 @@ if(WIN32)
   tavorin_install_stripped(.)
   # A README of its own, which stands without the rest of the project, with
   # CR LF line ends for Notepad.
-  configure_file(packaging/windows/README.txt ${CMAKE_BINARY_DIR}/README.txt COPYONLY NEWLINE_STYLE CRLF)
+  configure_file(packaging/windows/README.txt ${CMAKE_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${CMAKE_BINARY_DIR}/README.txt LICENSE DESTINATION .)
   find_program(MANDOC_PROGRAM mandoc)
   if(MANDOC_PROGRAM)
