@@ -7,6 +7,11 @@ if(NOT nm_result EQUAL 0)
   if(nm_error MATCHES "no symbols")
     return()
   endif()
+  if(nm_error MATCHES "format not recognized")
+    # An nm for another system's executables (binutils' nm and Mach-O).
+    message(STATUS "${NM} does not read ${PROGRAM}: it is not checked for the C++ runtime")
+    return()
+  endif()
   message(FATAL_ERROR "${NM} ${PROGRAM} failed: ${nm_error}")
 endif()
 # Mach-O names carry one more leading underscore.
