@@ -14,8 +14,9 @@ if(NOT nm_result EQUAL 0)
   endif()
   message(FATAL_ERROR "${NM} ${PROGRAM} failed: ${nm_error}")
 endif()
-# Mach-O names carry one more leading underscore.
-string(REGEX MATCHALL "[ \t]_?(_Zn[wa][a-zA-Z0-9_]*|_Zd[la][a-zA-Z0-9_]*|_ZNSt[a-zA-Z0-9_]*|_ZSt[a-zA-Z0-9_]*|_ZTV[a-zA-Z0-9_]*|_ZTI[a-zA-Z0-9_]*|__cxa_[a-z_]+|__gxx_personality_[a-z0-9]+|__dynamic_cast)\n"
+# Mach-O names carry one more leading underscore, a dynamic ELF's needed
+# ones their version (@CXXABI_1.3).
+string(REGEX MATCHALL "[ \t]_?(_Zn[wa][a-zA-Z0-9_]*|_Zd[la][a-zA-Z0-9_]*|_ZNSt[a-zA-Z0-9_]*|_ZSt[a-zA-Z0-9_]*|_ZTV[a-zA-Z0-9_]*|_ZTI[a-zA-Z0-9_]*|__cxa_[a-z_]+|__gxx_personality_[a-z0-9]+|__dynamic_cast)(@[^\n]*)?\n"
        found "${symbols}")
 list(REMOVE_DUPLICATES found)
 # __cxa_atexit and __cxa_finalize belong to the C library (static objects'
