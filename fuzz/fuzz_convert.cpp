@@ -14,23 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "../src/textio.h"
-
-int TavorinMain(int argc, char *argv[]);
-
-// The program's state, which a fresh process would start with zeroed.
-extern char faddr[5000][13];
-extern TextPos filepos[5000];
-extern char srbuf[TEXT_LINE_BUFFER];
-extern unsigned short loopcount;
-extern char stype;
-extern TextIn *fin;
-extern TextOut *fout;
+#include "../src/tavorin.h"
 
 namespace {
 
 const char kInvalid[] = " ERROR: Invalid S-Record Format.\n\r";
 const char kTooLarge[] = " ERROR: S-Record is too large\n\r";
+// The rules' limits, the model's own: the program's are its build's.
 const size_t kRecordMax = 5000;
 const size_t kReadMax = 199;
 
@@ -219,8 +209,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size) fwrite(data, 1, size, f);
     fclose(f);
     unlink("~new.s19");
+    // The program's state, as a fresh process starts with it.
     memset(faddr, 0, sizeof faddr);
     memset(filepos, 0, sizeof filepos);
+    memset(filelen, 0, sizeof filelen);
     memset(srbuf, 0, sizeof srbuf);
     loopcount = 0;
     stype = 0;

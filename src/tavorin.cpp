@@ -6,13 +6,10 @@
 // of its line are kept; the lines are read again from the input, in key
 // order, when the output is written.  The keys are sorted by keysort.cpp;
 // the files are read and written through the text streams of textio.cpp.
+#include "tavorin.h"
+
 #include <string.h>
 
-#include "keysort.h"
-#include "textio.h"
-
-enum { RECORD_MAX = 5000, LINE_BUFFER = TEXT_LINE_BUFFER };
-static_assert((int)RECORD_MAX <= (int)KEYS_MAX, "the key sort takes every record");
 // A key is made of the line's characters 0 to 11 at most.
 enum { KEY_READ = 12 };
 
@@ -24,12 +21,10 @@ TextIn *fin;
 TextOut *fout;
 char faddr[RECORD_MAX][KEY_SIZE];
 TextPos filepos[RECORD_MAX];
-// The length of each record's line as the scan read it, which lets the
-// output pass take the line again without looking for its end.
 unsigned char filelen[RECORD_MAX];
 unsigned short loopcount;
-// The termination record, once the scan has read it.
 char srbuf[LINE_BUFFER];
+// The termination record as read.
 static TextLine srline;
 char stype;
 
@@ -312,7 +307,7 @@ __attribute__((flatten)) static int WriteSorted(void)
     return PASS_OK;
 }
 
-int main(int argc, char *argv[])
+int TavorinMain(int argc, char *argv[])
 {
     TextStart();
     TextArguments(&argc, &argv);
@@ -337,3 +332,8 @@ int main(int argc, char *argv[])
     CloseInput();
     return status;
 }
+
+// The fuzzer brings a main of its own and calls TavorinMain once an input.
+#ifndef TAVORIN_NO_MAIN
+int main(int argc, char *argv[]) { return TavorinMain(argc, argv); }
+#endif
