@@ -186,6 +186,20 @@ void RedirectTo(int fd, const char *name)
     close(f);
 }
 
+// The key sort, whichever of its ways it took, against the order's one
+// definition: the sorted records are the stored ones, each key before the next.
+void CheckKeyOrder()
+{
+    std::vector<bool> seen(loopcount);
+    for (unsigned p = 0; p < loopcount; p++) {
+        unsigned r = SortedRecord(p);
+        if (r >= loopcount || seen[r]) Fail("key sort", "each record once", "record " + std::to_string(r));
+        seen[r] = true;
+        if (p && sort_function(faddr[SortedRecord(p - 1)], faddr[r]) >= 0)
+            Fail("key sort", "keys in sort_function's order", "keys out of order at " + std::to_string(p));
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -226,6 +240,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int status = TavorinMain(2, argv);
     dup2(saved_stdout, 1);
     dup2(saved_stderr, 2);
+    if (status == 0) CheckKeyOrder();
 
     Expected e = Model(data, size);
     if (status != e.status) Fail("exit status", std::to_string(e.status), std::to_string(status));

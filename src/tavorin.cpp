@@ -4,8 +4,9 @@
 //
 // Memory is fixed: for each record only a 13-character key and the position
 // of its line are kept; the lines are read again from the input, in key
-// order, when the output is written.  The keys are sorted by keysort.cpp;
-// the files are read and written through the text streams of textio.cpp.
+// order, when the output is written.  The keys' order and their sort are
+// keysort.cpp's; the files are read and written through the text streams of
+// textio.cpp.
 #include "tavorin.h"
 
 #include <string.h>
@@ -190,28 +191,6 @@ static int ScanRecords(void)
     }
 }
 
-static int KeyRank(const unsigned char *key) { return key[0] ? 1 : key[1] ? 2 : 0; }
-
-static unsigned FoldedCase(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
-
-// Keys without an address come first (0), then the data records (1), then
-// the count records (2).  Addresses compare character by character, letters
-// as their upper case, so that hexadecimal written in either case sorts by
-// value; equal addresses keep input order through the record number.
-int sort_function(const void *a, const void *b)
-{
-    const unsigned char *x = (const unsigned char *)a;
-    const unsigned char *y = (const unsigned char *)b;
-    int rank_x = KeyRank(x);
-    int rank_y = KeyRank(y);
-    if (rank_x != rank_y) return rank_x - rank_y;
-    for (unsigned i = 0; i < KEY_NUMBER; i++) {
-        unsigned cx = FoldedCase(x[i]), cy = FoldedCase(y[i]);
-        if (cx != cy) return cx < cy ? -1 : 1;
-    }
-    return memcmp(x + KEY_NUMBER, y + KEY_NUMBER, 4);
-}
-
 unsigned short tohex(unsigned short number)
 {
     if (number >= '0' && number <= '9') return (unsigned short)(number - '0');
@@ -273,7 +252,7 @@ static int IsKeyedLine(const TextLine *line, const char *key)
 // included.
 __attribute__((flatten)) static int WriteSorted(void)
 {
-    SortKeys(faddr, loopcount, sort_function);
+    SortKeys(faddr, loopcount);
     int in_order = SortedInInputOrder();
     for (unsigned short lcnt = 0; lcnt < loopcount; lcnt++) {
         // The sort yields record numbers, the numbers the keys end in.
