@@ -206,6 +206,12 @@ unsigned char StrHexNum(const char *ptr)
 
 static int IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+// An S2 record goes out widened, every other stored record as it was read:
+// the type is the line's character 1 as LineHead gives it.
+static int IsWidened(const char *head) { return head[1] == '2'; }
+
+static int IsWrittenAsRead(const char *text, int length) { return length < 2 || !IsWidened(text); }
+
 // An S2 or S8 line goes out in its 32-bit form with the type character
 // `type`: one more byte in the count, 00 in front of the address, and the
 // checksum one less, so that a valid checksum stays valid.  Blanks after the
@@ -230,20 +236,25 @@ static void PutWidened(const TextLine *line, char type)
     char checksum[2];
     for (int i = 0; i < 2; i++) checksum[i] = body + i < 6 ? '0' : from[body + i - 2];
     PutHex2(checksum, (unsigned char)(StrHexNum(checksum) - 1));
-    TextPutWidened(fout, line, head, checksum, body);
+    static_assert(TEXT_READ_MAX + 2 <= TEXT_LINE_BUFFER, "the output takes a widened line");
+    char *to = TextPutLineReplacing(fout, line, 4, 6);
+    for (int i = 0; i < 6; i++) to[i] = head[i];
+    to[body] = checksum[0];
+    to[body + 1] = checksum[1];
 }
 
 // The line read again must be the one the scan keyed; anything else means
-// the file changed under us or could not be read.
-static int IsKeyedLine(const TextLine *line, const char *key)
+// the file changed under us or could not be read.  Gives the line's
+// characters 0 to 11 as LineHead does (in `scratch` or in the line), or 0.
+static const char *KeyedHead(const TextLine *line, const char *key, char *scratch)
 {
     // Every stored line was read with its line feed, and without a NUL.
     if (line->outcome != TEXT_LF) return 0;
-    char scratch[KEY_READ], check[KEY_NUMBER];
+    char check[KEY_NUMBER];
     const char *head = LineHead(line, scratch);
     memset(check, 0, sizeof check);
     SetAddressKey(check, head);
-    return head[0] == 'S' && memcmp(check, key, KEY_NUMBER) == 0;
+    return head[0] == 'S' && memcmp(check, key, KEY_NUMBER) == 0 ? head : 0;
 }
 
 // Sorts the keys, then reads each record's line again in key order and
@@ -259,21 +270,24 @@ __attribute__((flatten)) static int WriteSorted(void)
         unsigned short fndx = (unsigned short)SortedRecord(lcnt);
         TextLine line;
         TextGetLineAt(fin, filepos[fndx], filelen[fndx], &line);
-        if (!IsKeyedLine(&line, faddr[fndx])) return ReadFailed();
-        int widen = line.text[1] == '2';
+        char scratch[KEY_READ];
+        const char *head = KeyedHead(&line, faddr[fndx], scratch);
+        if (!head) return ReadFailed();
+        int widen = IsWidened(head);
         if (widen)
             PutWidened(&line, '3');
         else
             TextPutLine(fout, &line);
         // In input order the records that follow this one go out with it as
-        // long as their lines follow it in the input, begin as its line does
-        // and are written as read: in one copy, each checked after.
+        // long as their lines follow it in the input and are written as
+        // read: in one copy, each checked after.
         if (in_order && !widen) {
-            int n = TextCopyLinesAt(fin, fout, filepos + lcnt + 1, filelen + lcnt + 1, loopcount - lcnt - 1, line.text);
+            int n = TextCopyLinesAt(fin, fout, filepos + lcnt + 1, filelen + lcnt + 1, loopcount - lcnt - 1,
+                                    IsWrittenAsRead);
             while (n-- > 0) {
                 lcnt++;
                 TextGetLineAt(fin, filepos[lcnt], filelen[lcnt], &line);
-                if (!IsKeyedLine(&line, faddr[lcnt])) return ReadFailed();
+                if (!KeyedHead(&line, faddr[lcnt], scratch)) return ReadFailed();
             }
         }
     }
