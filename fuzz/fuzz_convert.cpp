@@ -14,23 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "../src/textio.h"
-
-int TavorinMain(int argc, char *argv[]);
-
-// The program's state, which a fresh process would start with zeroed.
-extern char faddr[5000][13];
-extern TextPos filepos[5000];
-extern char srbuf[TEXT_LINE_BUFFER];
-extern unsigned short loopcount;
-extern char stype;
-extern TextIn *fin;
-extern TextOut *fout;
+#include "../src/tavorin.h"
 
 namespace {
 
 const char kInvalid[] = " ERROR: Invalid S-Record Format.\n\r";
 const char kTooLarge[] = " ERROR: S-Record is too large\n\r";
+// The rules' limits, the model's own: the program's are its build's.
 const size_t kRecordMax = 5000;
 const size_t kReadMax = 199;
 
@@ -196,6 +186,20 @@ void RedirectTo(int fd, const char *name)
     close(f);
 }
 
+// The key sort, whichever of its ways it took, against the order's one
+// definition: the sorted records are the stored ones, each key before the next.
+void CheckKeyOrder()
+{
+    std::vector<bool> seen(loopcount);
+    for (unsigned p = 0; p < loopcount; p++) {
+        unsigned r = SortedRecord(p);
+        if (r >= loopcount || seen[r]) Fail("key sort", "each record once", "record " + std::to_string(r));
+        seen[r] = true;
+        if (p && sort_function(faddr[SortedRecord(p - 1)], faddr[r]) >= 0)
+            Fail("key sort", "keys in sort_function's order", "keys out of order at " + std::to_string(p));
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -219,8 +223,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size) fwrite(data, 1, size, f);
     fclose(f);
     unlink("~new.s19");
+    // The program's state, as a fresh process starts with it.
     memset(faddr, 0, sizeof faddr);
     memset(filepos, 0, sizeof filepos);
+    memset(filelen, 0, sizeof filelen);
     memset(srbuf, 0, sizeof srbuf);
     loopcount = 0;
     stype = 0;
@@ -234,6 +240,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int status = TavorinMain(2, argv);
     dup2(saved_stdout, 1);
     dup2(saved_stderr, 2);
+    if (status == 0) CheckKeyOrder();
 
     Expected e = Model(data, size);
     if (status != e.status) Fail("exit status", std::to_string(e.status), std::to_string(status));

@@ -4,7 +4,7 @@
 // that order of significance, so that comparing the numbers is comparing the
 // keys, and the numbers go through a radix sort on the bits in which they
 // differ, narrowed to 32 bits when that holds them.  Any other keys are
-// sorted by the comparison, with a stable merge sort.  Each table is touched
+// sorted by sort_function, with a stable merge sort.  Each table is touched
 // only when its case arises: a fresh page of memory costs as much as sorting
 // hundreds of keys.
 #include "keysort.h"
@@ -35,10 +35,33 @@ static uint64_t BigEndian64(uint64_t v)
 }
 
 // 0 for a key without an address, 1 for one with, 2 for a count record.
-static uint64_t KeyRank(const unsigned char *key) { return key[0] ? 1 : key[1] ? 2 : 0; }
+static unsigned KeyRank(const unsigned char *key) { return key[0] ? 1 : key[1] ? 2 : 0; }
 
-// The eight address characters as one big-endian number, letters a to z
-// folded to A to Z.  Everything after a key's first NUL is NUL too.
+static unsigned FoldedCase(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+
+// Keys without an address come first (0), then the data records (1), then
+// the count records (2).  Addresses compare character by character, letters
+// as their upper case, so that hexadecimal written in either case sorts by
+// value; equal addresses keep input order through the record number.  The
+// fast paths below give the same order without calling it: the order check
+// (InputOrder) and the packed keys (Packed) each stand for it, and
+// tests/key_order.cpp holds them to it.
+int sort_function(const void *a, const void *b)
+{
+    const unsigned char *x = (const unsigned char *)a;
+    const unsigned char *y = (const unsigned char *)b;
+    unsigned rank_x = KeyRank(x), rank_y = KeyRank(y);
+    if (rank_x != rank_y) return rank_x < rank_y ? -1 : 1;
+    for (unsigned i = 0; i < KEY_NUMBER; i++) {
+        unsigned cx = FoldedCase(x[i]), cy = FoldedCase(y[i]);
+        if (cx != cy) return cx < cy ? -1 : 1;
+    }
+    return memcmp(x + KEY_NUMBER, y + KEY_NUMBER, 4);
+}
+
+// The eight address characters as one big-endian number, each folded as
+// FoldedCase folds it, so that two folded addresses compare as
+// sort_function compares the characters.
 static uint64_t FoldedAddress(const unsigned char *key)
 {
     const uint64_t high_bits = 0x8080808080808080ULL;
@@ -85,7 +108,7 @@ static int64_t Packed(const char (*keys)[KEY_SIZE], unsigned i)
 
 // 1 when the keys are in ascending order, -1 when in descending order
 // (keys are never equal: they end in their record numbers), 0 otherwise.
-// Rank and folded address order any two keys as the comparison does, up to
+// Rank and folded address order any two keys as sort_function does, up to
 // their record numbers, which ascend with i.
 static int InputOrder(const char (*keys)[KEY_SIZE], unsigned n)
 {
@@ -200,25 +223,24 @@ static void SortPacked(unsigned n, uint64_t varying)
     packed_sorted = RadixSort<uint32_t>(wide, wide + (size_t)n * 4, n, 0, bits);
 }
 
-// Stable merge sort of key_order[lo, hi) by the comparison, with
+// Stable merge sort of key_order[lo, hi) by sort_function, with
 // order_scratch as room; a run already in order is left as it is.
-static void MergeSort(const char (*keys)[KEY_SIZE], unsigned lo, unsigned hi,
-                      int (*compare)(const void *, const void *))
+static void MergeSort(const char (*keys)[KEY_SIZE], unsigned lo, unsigned hi)
 {
     if (hi - lo < 2) return;
     unsigned mid = lo + (hi - lo) / 2;
-    MergeSort(keys, lo, mid, compare);
-    MergeSort(keys, mid, hi, compare);
-    if (compare(keys[key_order[mid - 1]], keys[key_order[mid]]) <= 0) return;
+    MergeSort(keys, lo, mid);
+    MergeSort(keys, mid, hi);
+    if (sort_function(keys[key_order[mid - 1]], keys[key_order[mid]]) <= 0) return;
     unsigned a = lo, b = mid, out = lo;
     while (a < mid && b < hi)
-        order_scratch[out++] = compare(keys[key_order[b]], keys[key_order[a]]) < 0 ? key_order[b++] : key_order[a++];
+        order_scratch[out++] = sort_function(keys[key_order[b]], keys[key_order[a]]) < 0 ? key_order[b++] : key_order[a++];
     while (a < mid) order_scratch[out++] = key_order[a++];
     while (b < hi) order_scratch[out++] = key_order[b++];
     memcpy(key_order + lo, order_scratch + lo, (size_t)(hi - lo) * sizeof key_order[0]);
 }
 
-void SortKeys(const char (*keys)[KEY_SIZE], unsigned count, int (*compare)(const void *, const void *))
+void SortKeys(const char (*keys)[KEY_SIZE], unsigned count)
 {
     key_count = count;
     int order = InputOrder(keys, count);
@@ -233,7 +255,7 @@ void SortKeys(const char (*keys)[KEY_SIZE], unsigned count, int (*compare)(const
             order_kind = ORDER_PACKED;
         } else {
             for (unsigned i = 0; i < count; i++) key_order[i] = (unsigned short)i;
-            MergeSort(keys, 0, count, compare);
+            MergeSort(keys, 0, count);
             order_kind = ORDER_TABLE;
         }
     }

@@ -4,15 +4,13 @@
 //
 // Memory is fixed: for each record only a 13-character key and the position
 // of its line are kept; the lines are read again from the input, in key
-// order, when the output is written.  The keys are sorted by keysort.cpp;
-// the files are read and written through the text streams of textio.cpp.
+// order, when the output is written.  The keys' order and their sort are
+// keysort.cpp's; the files are read and written through the text streams of
+// textio.cpp.
+#include "tavorin.h"
+
 #include <string.h>
 
-#include "keysort.h"
-#include "textio.h"
-
-enum { RECORD_MAX = 5000, LINE_BUFFER = TEXT_LINE_BUFFER };
-static_assert((int)RECORD_MAX <= (int)KEYS_MAX, "the key sort takes every record");
 // A key is made of the line's characters 0 to 11 at most.
 enum { KEY_READ = 12 };
 
@@ -24,12 +22,10 @@ TextIn *fin;
 TextOut *fout;
 char faddr[RECORD_MAX][KEY_SIZE];
 TextPos filepos[RECORD_MAX];
-// The length of each record's line as the scan read it, which lets the
-// output pass take the line again without looking for its end.
 unsigned char filelen[RECORD_MAX];
 unsigned short loopcount;
-// The termination record, once the scan has read it.
 char srbuf[LINE_BUFFER];
+// The termination record as read.
 static TextLine srline;
 char stype;
 
@@ -195,28 +191,6 @@ static int ScanRecords(void)
     }
 }
 
-static int KeyRank(const unsigned char *key) { return key[0] ? 1 : key[1] ? 2 : 0; }
-
-static unsigned FoldedCase(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
-
-// Keys without an address come first (0), then the data records (1), then
-// the count records (2).  Addresses compare character by character, letters
-// as their upper case, so that hexadecimal written in either case sorts by
-// value; equal addresses keep input order through the record number.
-int sort_function(const void *a, const void *b)
-{
-    const unsigned char *x = (const unsigned char *)a;
-    const unsigned char *y = (const unsigned char *)b;
-    int rank_x = KeyRank(x);
-    int rank_y = KeyRank(y);
-    if (rank_x != rank_y) return rank_x - rank_y;
-    for (unsigned i = 0; i < KEY_NUMBER; i++) {
-        unsigned cx = FoldedCase(x[i]), cy = FoldedCase(y[i]);
-        if (cx != cy) return cx < cy ? -1 : 1;
-    }
-    return memcmp(x + KEY_NUMBER, y + KEY_NUMBER, 4);
-}
-
 unsigned short tohex(unsigned short number)
 {
     if (number >= '0' && number <= '9') return (unsigned short)(number - '0');
@@ -231,6 +205,12 @@ unsigned char StrHexNum(const char *ptr)
 }
 
 static int IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// An S2 record goes out widened, every other stored record as it was read:
+// the type is the line's character 1 as LineHead gives it.
+static int IsWidened(const char *head) { return head[1] == '2'; }
+
+static int IsWrittenAsRead(const char *text, int length) { return length < 2 || !IsWidened(text); }
 
 // An S2 or S8 line goes out in its 32-bit form with the type character
 // `type`: one more byte in the count, 00 in front of the address, and the
@@ -256,20 +236,25 @@ static void PutWidened(const TextLine *line, char type)
     char checksum[2];
     for (int i = 0; i < 2; i++) checksum[i] = body + i < 6 ? '0' : from[body + i - 2];
     PutHex2(checksum, (unsigned char)(StrHexNum(checksum) - 1));
-    TextPutWidened(fout, line, head, checksum, body);
+    static_assert(TEXT_READ_MAX + 2 <= TEXT_LINE_BUFFER, "the output takes a widened line");
+    char *to = TextPutLineReplacing(fout, line, 4, 6);
+    for (int i = 0; i < 6; i++) to[i] = head[i];
+    to[body] = checksum[0];
+    to[body + 1] = checksum[1];
 }
 
 // The line read again must be the one the scan keyed; anything else means
-// the file changed under us or could not be read.
-static int IsKeyedLine(const TextLine *line, const char *key)
+// the file changed under us or could not be read.  Gives the line's
+// characters 0 to 11 as LineHead does (in `scratch` or in the line), or 0.
+static const char *KeyedHead(const TextLine *line, const char *key, char *scratch)
 {
     // Every stored line was read with its line feed, and without a NUL.
     if (line->outcome != TEXT_LF) return 0;
-    char scratch[KEY_READ], check[KEY_NUMBER];
+    char check[KEY_NUMBER];
     const char *head = LineHead(line, scratch);
     memset(check, 0, sizeof check);
     SetAddressKey(check, head);
-    return head[0] == 'S' && memcmp(check, key, KEY_NUMBER) == 0;
+    return head[0] == 'S' && memcmp(check, key, KEY_NUMBER) == 0 ? head : 0;
 }
 
 // Sorts the keys, then reads each record's line again in key order and
@@ -278,28 +263,31 @@ static int IsKeyedLine(const TextLine *line, const char *key)
 // included.
 __attribute__((flatten)) static int WriteSorted(void)
 {
-    SortKeys(faddr, loopcount, sort_function);
+    SortKeys(faddr, loopcount);
     int in_order = SortedInInputOrder();
     for (unsigned short lcnt = 0; lcnt < loopcount; lcnt++) {
         // The sort yields record numbers, the numbers the keys end in.
         unsigned short fndx = (unsigned short)SortedRecord(lcnt);
         TextLine line;
         TextGetLineAt(fin, filepos[fndx], filelen[fndx], &line);
-        if (!IsKeyedLine(&line, faddr[fndx])) return ReadFailed();
-        int widen = line.text[1] == '2';
+        char scratch[KEY_READ];
+        const char *head = KeyedHead(&line, faddr[fndx], scratch);
+        if (!head) return ReadFailed();
+        int widen = IsWidened(head);
         if (widen)
             PutWidened(&line, '3');
         else
             TextPutLine(fout, &line);
         // In input order the records that follow this one go out with it as
-        // long as their lines follow it in the input, begin as its line does
-        // and are written as read: in one copy, each checked after.
+        // long as their lines follow it in the input and are written as
+        // read: in one copy, each checked after.
         if (in_order && !widen) {
-            int n = TextCopyLinesAt(fin, fout, filepos + lcnt + 1, filelen + lcnt + 1, loopcount - lcnt - 1, line.text);
+            int n = TextCopyLinesAt(fin, fout, filepos + lcnt + 1, filelen + lcnt + 1, loopcount - lcnt - 1,
+                                    IsWrittenAsRead);
             while (n-- > 0) {
                 lcnt++;
                 TextGetLineAt(fin, filepos[lcnt], filelen[lcnt], &line);
-                if (!IsKeyedLine(&line, faddr[lcnt])) return ReadFailed();
+                if (!KeyedHead(&line, faddr[lcnt], scratch)) return ReadFailed();
             }
         }
     }
@@ -312,7 +300,7 @@ __attribute__((flatten)) static int WriteSorted(void)
     return PASS_OK;
 }
 
-int main(int argc, char *argv[])
+int TavorinMain(int argc, char *argv[])
 {
     TextStart();
     TextArguments(&argc, &argv);
@@ -337,3 +325,8 @@ int main(int argc, char *argv[])
     CloseInput();
     return status;
 }
+
+// The fuzzer brings a main of its own and calls TavorinMain once an input.
+#ifndef TAVORIN_NO_MAIN
+int main(int argc, char *argv[]) { return TavorinMain(argc, argv); }
+#endif

@@ -390,7 +390,7 @@ void TextKeepFrom(TextIn *in, TextPos pos)
 #define TAVORIN_OUTPUT_BUFFER 65536
 #endif
 static const long kOutBuffer = TAVORIN_OUTPUT_BUFFER;
-static_assert(kOutBuffer >= TEXT_READ_MAX + 4 && kOutBuffer <= (1L << 30), "a widened line fits the output buffer");
+static_assert(kOutBuffer >= TEXT_LINE_BUFFER + 2 && kOutBuffer <= (1L << 30), "a line and its CR LF fit the output buffer");
 
 struct TextOut {
     OsFile file;
@@ -464,7 +464,8 @@ void TextPutLine(TextOut *out, const TextLine *line)
     out->used += n;
 }
 
-int TextCopyLinesAt(TextIn *in, TextOut *out, const TextPos *pos, const unsigned char *length, int most, const char *start)
+int TextCopyLinesAt(TextIn *in, TextOut *out, const TextPos *pos, const unsigned char *length, int most,
+                    int (*as_read)(const char *text, int length))
 {
     if (most <= 0 || pos[0] < in->base || pos[0] - in->base > in->len) return 0;
     long from = (long)(pos[0] - in->base), at = from;
@@ -474,7 +475,7 @@ int TextCopyLinesAt(TextIn *in, TextOut *out, const TextPos *pos, const unsigned
         long len = length[n];
         if (pos[n] != in->base + at || at + len + 2 > in->len) break;
         const unsigned char *p = win + at;
-        if (p[0] != start[0] || p[1] != start[1] || p[len] != '\r' || p[len + 1] != '\n') break;
+        if (p[len] != '\r' || p[len + 1] != '\n' || !as_read((const char *)p, (int)len)) break;
         at += len + 2;
     }
     PutBytes(out, (const char *)win + from, at - from);
@@ -482,22 +483,18 @@ int TextCopyLinesAt(TextIn *in, TextOut *out, const TextPos *pos, const unsigned
     return n;
 }
 
-void TextPutWidened(TextOut *out, const TextLine *line, const char *head, const char *checksum, int at)
+char *TextPutLineReplacing(TextOut *out, const TextLine *line, int cut, int room)
 {
-    long n = line->length + 2;
+    long rest = line->length - cut, n = room + rest;
     if (out->used + n + 2 > kOutBuffer) Flush(out);
     char *to = write_buffer + out->used;
-    CopyChars(to + 6, line->text + 4, n - 6);
-    // The head and the checksum were written just now, a character at a
-    // time: moved so, each is read from where it was written.
-    for (int i = 0; i < 6; i++) to[i] = head[i];
-    to[at] = checksum[0];
-    to[at + 1] = checksum[1];
+    CopyChars(to + room, line->text + cut, rest);
     if (line->outcome & TEXT_LF) {
         to[n++] = '\r';
         to[n++] = '\n';
     }
     out->used += n;
+    return to;
 }
 
 int TextCloseOut(TextOut *out)

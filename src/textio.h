@@ -66,18 +66,20 @@ void TextKeepFrom(TextIn *in, TextPos pos);
 TextOut *TextOpenOut(const char *name, TextIn *keep);
 // Writes a line's characters and, when it was read with a line feed, CR LF.
 void TextPutLine(TextOut *out, const TextLine *line);
-// Writes a line two characters longer than `line`: the six characters at
-// `head` in place of its first four, then the rest of its characters, with
-// the two at `checksum` in place of the two from character `at` on (of the
-// line written), then CR LF when it was read with a line feed.
-void TextPutWidened(TextOut *out, const TextLine *line, const char *head, const char *checksum, int at);
+// Writes a line with a new beginning: `line` with its first `cut`
+// characters (at most its length) replaced by `room` characters that the
+// caller puts at the pointer returned, then CR LF when it was read with a
+// line feed.  The line written has at most TEXT_LINE_BUFFER characters.
+// Until its next call on `out` the caller may change any of the line's
+// characters there, those after the room too.
+char *TextPutLineReplacing(TextOut *out, const TextLine *line, int cut, int room);
 // Writes, as they are, the lines at pos[0], pos[1] and on (at most `most`),
 // whose lengths the reads before gave as length[0], length[1] and on, while
 // each starts where the one before ends, still ends in CR LF after those
-// characters and begins with the two characters at `start`; returns how
-// many.  They go out in one copy.
+// characters, and `as_read(characters, length)` says it may go out as it
+// was read; returns how many.  They go out in one copy.
 int TextCopyLinesAt(TextIn *in, TextOut *out, const TextPos *pos, const unsigned char *length, int most,
-                    const char *start);
+                    int (*as_read)(const char *text, int length));
 // Flushes and closes; returns 0 when every write, the flush and the close worked.
 int TextCloseOut(TextOut *out);
 
