@@ -18,10 +18,20 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-void OsStart(void) {}
+// WASI gives a program no working folder of its own: the C library starts
+// in "/".  The host that runs tavorin.wasm from a shell (tests/wasi_run.mjs)
+// opens the root to it and names the shell's folder in PWD, and names given
+// relative to it then mean what they mean to a native tavorin.  Without PWD
+// (the web page) the program stays in "/", the folder it is given.
+void OsStart(void)
+{
+    const char *folder = getenv("PWD");
+    if (folder && folder[0] == '/') chdir(folder);
+}
 
 // main's arguments are the bytes as given.
 void OsArguments(int *, char ***) {}

@@ -1,7 +1,7 @@
 // Runs tavorin.wasm under node's WASI as a program is run from a shell: the
-// current folder preopened as ".", the root as "/", the arguments, the
-// environment and the standard streams passed through, and the program's
-// exit status as node's own.
+// root preopened as "/", the current folder named in PWD (where the program
+// starts, src/os_wasi.cpp), the arguments and the standard streams passed
+// through, and the program's exit status as node's own.
 //   node wasi_run.mjs TAVORIN.WASM ARGUMENT...
 import { readFileSync } from 'node:fs';
 import { WASI } from 'node:wasi';
@@ -11,8 +11,8 @@ const [program, ...args] = process.argv.slice(2);
 const wasi = new WASI({
     version: 'preview1',
     args: [basename(program, '.wasm'), ...args],
-    env: {},
-    preopens: { '.': '.' },
+    env: { PWD: process.cwd() },
+    preopens: { '/': '/' },
     returnOnExit: true,
 });
 const module = await WebAssembly.compile(readFileSync(program));
