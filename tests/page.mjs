@@ -2,8 +2,9 @@
 //   node page.mjs cases MODULES PAGE OUT_DIR CASE_DIR...
 //     converts each case's input.s19 through the file input and checks the
 //     status (the first number of #status), the messages (#messages, each
-//     write with its channel), and the bytes of a#result against the case's
-//     status, stdout, console and expected.s19 (or no-output); saves
+//     write with its channel), the bytes of a#result and the first lines
+//     shown against the case's status, stdout, console and expected.s19 (or
+//     no-output); saves
 //     screenshots of the page at desktop and phone widths in OUT_DIR;
 //   node page.mjs keyboard MODULES PAGE OUT_DIR CASE_DIR
 //     picks the case's file and downloads ~new.s19 with the keyboard alone.
@@ -66,6 +67,7 @@ async function run(bytes, pick) {
             messages: document.getElementById('messages').textContent,
             stdout: channel('stdout'), console: channel('console'),
             download: link.getAttribute('download'), label: link.textContent, hidden: link.hidden, output,
+            preview: document.getElementById('preview').textContent,
         };
     });
 }
@@ -85,6 +87,9 @@ function check(name, dir, got) {
     if (expected) {
         if (!got.output) fail(`${name}: no ~new.s19 offered`);
         else if (!Buffer.from(got.output).equals(expected)) fail(`${name}: ~new.s19 differs (${got.output.length} bytes, expected ${expected.length})`);
+        // The first lines shown, as the file has them.
+        const head = expected.subarray(0, 4096).toString('utf8').split('\n').slice(0, 12).join('\n');
+        if (got.output && got.preview !== head) fail(`${name}: the first lines shown are ${JSON.stringify(got.preview)}`);
         if (got.output && status !== 0 && !/partial/i.test(got.label)) fail(`${name}: the output of a failed run is not labelled partial: ${got.label}`);
     } else if (existsSync(join(dir, 'no-output')) && (got.output || !got.hidden)) {
         fail(`${name}: ~new.s19 offered, but the program wrote none`);
