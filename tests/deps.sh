@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The packages the test stages need (tests/stages.sh lists them): Debian's,
-# and zig from npm.  As root it installs those that are missing (zig into
-# /opt/tavorin-zig); as anyone else it says what is missing and which stages
+# and zig and the web page's packages from npm.  As root it installs those
+# that are missing (zig into /opt/tavorin-zig, the page's into
+# /opt/tavorin-web); as anyone else it says what is missing and which stages
 # of tests/all.sh, or which of their checks, that holds back, and installs
 # nothing (all.sh then skips those stages, or only those checks).
 #   deps.sh [--dry-run]      (--dry-run: install nothing, say what would be)
@@ -27,9 +28,10 @@ if is_root; then
         DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $debian >/dev/null
     fi
     # After Debian's: npm itself may have been among them.
-    if [ -n "$npm" ]; then
-        npm install --prefix "$zig_prefix" --ignore-scripts --no-audit --no-fund --loglevel=error $npm >/dev/null
-    fi
+    for prefix in "$zig_prefix" "$web_prefix"; do
+        npm=$(npm_packages_into "$prefix" $need)
+        [ -z "$npm" ] || npm install --prefix "$prefix" --ignore-scripts --no-audit --no-fund --loglevel=error $npm >/dev/null
+    done
 else
     echo "deps: missing (not root, so nothing is installed): $(package_list $need)"
     for stage in $stage_names; do

@@ -78,7 +78,13 @@ start grown half.s19
 printf 'FC\r\n' >> in.s19
 finish 1 "$read_failure"
 
-# A second run in the same folder while the first is under way.
+# A second run in the same folder while the first is under way.  WASI has
+# no locks: there the second run is not refused (src/os_wasi.cpp).
+if [ -n "${TAVORIN_WASI:-}" ]; then
+    echo "skipped two-runs: WASI has no locks, so a second run in the same folder is not refused"
+    [ $failed = 0 ] && echo "ok during a run"
+    exit $failed
+fi
 start two-runs template.s19
 printf 'S1050100AABB94\r\nS9030000FC\r\n' > second.s19
 "${tavorin[@]}" second.s19 > second.stdout 2> second.console

@@ -1,0 +1,31 @@
+// Makes tavorin.html: web/page.html with tavorin.wasm (base64) and web/page.js
+// bundled with the WASI shim inlined, one file that needs nothing else.
+//   node make_page.mjs NODE_MODULES TAVORIN.WASM VERSION OUTPUT
+// NODE_MODULES holds the shim and esbuild (tests/stages.sh: web_packages).
+import { readFileSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const [modules, wasmPath, version, output] = process.argv.slice(2);
+const here = dirname(fileURLToPath(import.meta.url));
+const esbuild = createRequire(join(modules, 'x.js'))('esbuild');
+const shim = JSON.parse(readFileSync(join(modules, '@bjorn3/browser_wasi_shim/package.json'), 'utf8'));
+
+const bundled = esbuild.buildSync({
+    entryPoints: [join(here, 'page.js')],
+    bundle: true,
+    format: 'iife',
+    minify: true,
+    legalComments: 'inline',
+    target: 'es2020',
+    nodePaths: [modules],
+    write: false,
+    logLevel: 'error',
+}).outputFiles[0].text;
+const script = `/* @bjorn3/browser_wasi_shim ${shim.version}, ${shim.license}: ${shim.repository.url.replace(/^git\+/, '')} */\n` +
+    bundled.replace(/<\/script/gi, '<\\/script');
+const wasm = readFileSync(wasmPath).toString('base64');
+const fill = { VERSION: version, SHIM: `@bjorn3/browser_wasi_shim ${shim.version}`, SHIM_LICENSE: shim.license, WASM: wasm, SCRIPT: script };
+const page = readFileSync(join(here, 'page.html'), 'utf8').replace(/@([A-Z_]+)@/g, (all, key) => key in fill ? fill[key] : all);
+writeFileSync(output, page);
