@@ -112,3 +112,10 @@ int OsClose(OsFile f) { return close((int)f) == 0 ? 0 : 1; }
 
 OsFile OsStdout(void) { return 1; }
 OsFile OsStderr(void) { return 2; }
+
+int OsIsFile(OsFile f, const OsFileState *state)
+{
+    struct stat st;
+    return fstat((int)f, &st) == 0 && S_ISREG(st.st_mode) && (unsigned long long)st.st_dev == state->volume &&
+           (unsigned long long)st.st_ino == state->index;
+}
