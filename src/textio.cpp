@@ -474,7 +474,8 @@ int TextChanged(TextIn *in)
 {
     if (in->mapped && OsMapLost()) in->err = 1;
     OsFileState now;
-    if (!in->err && (OsStateOf(in->file, &now) || now.size != in->opened.size || now.modified != in->opened.modified))
+    if (!in->err && (OsStateOf(in->file, &now) || now.size != in->opened.size || now.modified != in->opened.modified ||
+                     now.changed != in->opened.changed))
         in->err = 1;
     return in->err;
 }
