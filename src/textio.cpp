@@ -440,24 +440,19 @@ __attribute__((noinline)) static void ReadStoredLine(TextIn *in, TextPos pos, in
     in->at = at;
 }
 
-void TextGetLineAt(TextIn *in, TextPos pos, int length, TextLine *line)
+// A stored line that does not lie clean in the window.  The output pass
+// reads from the window kept from the first record on: where the scan went
+// past it, it is loaded again, once (a window that holds as much from there
+// on serves as well).  Any other line is read by itself.
+__attribute__((noinline)) static void GetLineElsewhere(TextIn *in, TextPos pos, int length, TextLine *line)
 {
-    long end = StoredLineEnd(in->win, in->base, in->len, pos, length);
-    if (end) {
-        in->at = end;
-        GiveStoredLine(in->win + (pos - in->base), length, line);
-        return;
-    }
-    // The output pass reads from the window kept from the first record on:
-    // where the scan went past it, it is loaded again, once.  A window that
-    // holds as much from there on serves as well.
     if (!in->kept && in->keep_from >= 0) {
         TextPos last = in->base + in->len;
         in->kept = 1;
         if (in->base > in->keep_from || (last < in->opened.size && last - in->keep_from < kWindow)) {
             LoadWindow(in, in->keep_from, kWindow);
             in->at = 0;
-            end = StoredLineEnd(in->win, in->base, in->len, pos, length);
+            long end = StoredLineEnd(in->win, in->base, in->len, pos, length);
             if (end) {
                 in->at = end;
                 GiveStoredLine(in->win + (pos - in->base), length, line);
@@ -466,6 +461,24 @@ void TextGetLineAt(TextIn *in, TextPos pos, int length, TextLine *line)
         }
     }
     ReadStoredLine(in, pos, length, line);
+}
+
+void TextGetLineAt(TextIn *in, TextPos pos, int length, TextLine *line)
+{
+    // The line as StoredLineEnd finds it, in the window.
+    TextPos at = pos - in->base;
+    if (at >= 0 && at <= in->len - (length + 2)) {
+        const unsigned char *p = in->win + at;
+        long used = p[length] == '\n' ? length + 1 : p[length] == '\r' && p[length + 1] == '\n' ? length + 2 : 0;
+        if (used) {
+            in->at = (long)at + used;
+            line->text = (const char *)p;
+            line->length = length;
+            line->outcome = TEXT_LF;
+            return;
+        }
+    }
+    GetLineElsewhere(in, pos, length, line);
 }
 
 TextPos TextTell(TextIn *in) { return in->base + in->at; }
