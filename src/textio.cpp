@@ -85,7 +85,7 @@ struct TextIn {
     long at;                    // index of the next byte; may equal len
     int err;
     TextPos keep_from;          // -1: nothing needs keeping
-    int kept;                   // the window is the one kept from keep_from
+    int kept;                   // the window is the one kept from keep_from, or stays
     int mapped;                 // the window is a mapping, not the buffer
     int in_line;                // reading a stored line into stored_lines
     TextPos ahead_base;         // file offset of stored_lines[0]
