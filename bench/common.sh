@@ -9,6 +9,9 @@ need=()
 command -v srec_cat >/dev/null || need+=(srecord)
 command -v objcopy >/dev/null || need+=(binutils)
 command -v musl-gcc >/dev/null || need+=(musl-tools)
+# strace counts the bytes a run brings in (linear.sh), which is left out
+# without it: only root installs it.
+if [ "$(id -u)" = 0 ] && ! command -v strace >/dev/null; then need+=(strace); fi
 if [ ${#need[@]} -gt 0 ]; then
     if [ "$(id -u)" = 0 ]; then
         apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" >/dev/null

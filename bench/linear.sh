@@ -1,14 +1,24 @@
 #!/usr/bin/env bash
-# A run's cost grows with the file's size and no faster: tavorin on about
-# 20 MB and 200 MB of header records (LF line ends, and CR LF), side by side
-# with another build when one is given.  Prints medians, the time a MB, and
-# the ratio of the large file's time a MB to the small one's; fails when that
-# ratio is over MAX_RATIO (default 1.10) for this tree's build.
+# A run's cost grows with the file's size and no faster, whatever the layout:
+# tavorin on about 20 MB and 200 MB of header records (LF line ends, and CR
+# LF), and on files as large whose 5000 records lie in five blocks between
+# four runs of header lines (make_spread.sh; the records in address order,
+# and shuffled), side by side with another build when one is given.  Prints
+# medians, the time a MB, and the ratio of the large file's time a MB to the
+# small one's; fails when that ratio is over MAX_RATIO (default 1.10) for
+# this tree's build, or when a spread file takes over MAX_SPREAD (default
+# 2.0) times the time a MB of the header file of its size and line ends.
+# Where strace is installed it also counts the bytes each run brings in
+# (mapped, or read by position) and fails when a spread file, or the
+# 5000 shuffled records in two blocks with 1.2 MB of headers between them,
+# brings in over MAX_BYTES (default 2.1) times its size.
 #   bash bench/linear.sh [OTHER_TAVORIN] [ROUNDS]     (default 21 rounds)
 source "$(dirname "$0")/common.sh"
 other_build "${1:-}"
 rounds=${2:-21}
 max_ratio=${MAX_RATIO:-1.10}
+max_spread=${MAX_SPREAD:-2.0}
+max_bytes=${MAX_BYTES:-2.1}
 cd "$work"
 headers() {  # headers LINES: that many header lines, a few records, the termination
     yes S00F000068656164657220726563BE | head -n "$1"
@@ -19,11 +29,16 @@ headers 6500000 > large-lf.s19
 for size in small large; do
     sed 's/$/\r/; s/\r\r$/\r/' "$size-lf.s19" > "$size-crlf.s19"
 done
+for order in sorted shuffled; do
+    bash "$top/bench/make_spread.sh" $order 5 162500 > small-spread-$order.s19
+    bash "$top/bench/make_spread.sh" $order 5 1625000 > large-spread-$order.s19
+done
+bash "$top/bench/make_spread.sh" shuffled 2 40000 > two-blocks-shuffled.s19
 echo "Medians of $rounds interleaved runs, $(date +%F), $(nproc) cores${other:+; other: $other}"
 echo
 echo "| input | MB | tavorin ms | tavorin ms/MB |${other:+ other ms | other ms/MB |}"
 echo "|---|---|---|---|${other:+---|---|}"
-for ends in lf crlf; do
+for ends in lf crlf spread-sorted spread-shuffled; do
     for size in small large; do
         name=$size-$ends
         "$runtime" "$rounds" -remove '~new.s19' tavorin "$tavorin" "$name.s19" \
@@ -40,11 +55,48 @@ for ends in lf crlf; do
 done
 echo
 failed=0
-for ends in lf crlf; do
+for ends in lf crlf spread-sorted spread-shuffled; do
     ratio=$(awk -v ends="$ends" -F'|' '
-        $2 ~ "small-" ends { small = $5 } $2 ~ "large-" ends { large = $5 }
+        $2 ~ " small-" ends " " { small = $5 } $2 ~ " large-" ends " " { large = $5 }
         END { printf "%.3f", large / small }' rows)
     echo "$ends: time a MB on 200 MB / on 20 MB: $ratio (at most $max_ratio)"
     awk -v r="$ratio" -v m="$max_ratio" 'BEGIN { exit !(r > m) }' && failed=1
 done
+for order in sorted shuffled; do
+    for size in small large; do
+        ratio=$(awk -v name="$size-spread-$order" -v headers="$size-crlf" -F'|' '
+            $2 ~ " " name " " { spread = $5 } $2 ~ " " headers " " { plain = $5 }
+            END { printf "%.3f", spread / plain }' rows)
+        echo "$size-spread-$order: time a MB / that of $size-crlf: $ratio (at most $max_spread)"
+        awk -v r="$ratio" -v m="$max_spread" 'BEGIN { exit !(r > m) }' && failed=1
+    done
+done
+if command -v strace >/dev/null; then
+    echo
+    echo "| input | MB | brought in: tavorin MB | tavorin / file |${other:+ other MB | other / file |}"
+    echo "|---|---|---|---|${other:+---|---|}"
+    brought_in() {  # brought_in TAVORIN INPUT: bytes mapped or read of the input (descriptor 3)
+        rm -f '~new.s19'
+        strace -qq -e trace=mmap,pread64 -e signal=none -o trace "$1" "$2" > /dev/null 2>&1
+        awk '/^mmap\(/ { split($0, a, ", "); if (a[5] == "3") n += a[2] }
+             /^pread64\(3,/ { n += $NF }
+             END { printf "%d", n }' trace
+    }
+    for name in two-blocks-shuffled small-spread-sorted small-spread-shuffled large-spread-sorted large-spread-shuffled; do
+        bytes=$(stat -c %s "$name.s19")
+        this=$(brought_in "$tavorin" "$name.s19")
+        that=
+        [ -n "$other" ] && that=$(brought_in "$other" "$name.s19")
+        awk -v name="$name" -v bytes="$bytes" -v this="$this" -v that="$that" 'BEGIN {
+            printf "| %s | %.1f | %.1f | %.2f |", name, bytes / 1e6, this / 1e6, this / bytes
+            if (that != "") printf " %.1f | %.2f |", that / 1e6, that / bytes
+            printf "\n" }'
+        awk -v b="$bytes" -v n="$this" -v m="$max_bytes" 'BEGIN { exit !(n > m * b) }' && {
+            echo "$name: tavorin brings in over $max_bytes times the file"
+            failed=1
+        }
+    done
+else
+    echo "(bytes brought in not counted: strace is not installed)"
+fi
 [ $failed = 0 ] && echo "linear: yes" || { echo "linear: FAILED"; exit 1; }

@@ -11,12 +11,15 @@ typedef long long OsOffset;   // a byte offset in a file
 typedef intptr_t OsFile;      // a descriptor or a handle
 const OsFile OS_NO_FILE = -1;
 
-// Which file an open file is (volume and index), and its size and time of
-// last change as they were when asked.
+// Which file an open file is (volume and index), and its size, time of last
+// change and time of last status change as they were when asked.  A writer
+// can set the time of last change back (cp -p, touch -r, rsync -t); the
+// system sets the status-change time itself, to the time of any change.
 struct OsFileState {
     unsigned long long volume, index;
     OsOffset size;
     unsigned long long modified;   // in the system's own units
+    unsigned long long changed;    // the same
 };
 
 // Readies the process before it opens or writes anything: a write to a

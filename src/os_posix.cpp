@@ -35,17 +35,19 @@ static int AboveStandard(int fd)
 
 static void StateFrom(const struct stat *st, OsFileState *state)
 {
-    // The time of last change to the nanosecond: macOS names it st_mtimespec,
-    // the other systems st_mtim.
+    // The times of last change and of last status change to the nanosecond:
+    // macOS names them st_mtimespec and st_ctimespec, the other systems
+    // st_mtim and st_ctim.
 #ifdef __APPLE__
-    const struct timespec *modified = &st->st_mtimespec;
+    const struct timespec *modified = &st->st_mtimespec, *changed = &st->st_ctimespec;
 #else
-    const struct timespec *modified = &st->st_mtim;
+    const struct timespec *modified = &st->st_mtim, *changed = &st->st_ctim;
 #endif
     state->volume = (unsigned long long)st->st_dev;
     state->index = (unsigned long long)st->st_ino;
     state->size = (OsOffset)st->st_size;
     state->modified = (unsigned long long)modified->tv_sec * 1000000000ULL + (unsigned long long)modified->tv_nsec;
+    state->changed = (unsigned long long)changed->tv_sec * 1000000000ULL + (unsigned long long)changed->tv_nsec;
 }
 
 int OsStateOf(OsFile f, OsFileState *state)
@@ -92,6 +94,14 @@ static const int kGuarded = 1;
 #else
 static const int kGuarded = 0;
 #endif
+// What the handler reads is in lock-free atomic objects (the compiler's own
+// atomics, which need no header of the C++ library) or volatile
+// sig_atomic_t: a handler may read nothing else the program writes.
+#define MapLoad(x) __atomic_load_n(&(x), __ATOMIC_RELAXED)
+#define MapStore(x, v) __atomic_store_n(&(x), (v), __ATOMIC_RELAXED)
+static_assert(__atomic_always_lock_free(sizeof(char *), 0) && __atomic_always_lock_free(sizeof(size_t), 0) &&
+                  __atomic_always_lock_free(sizeof(long), 0),
+              "the handler's state is lock-free");
 static char *reserved;
 static size_t reserved_length;
 static char *map_start;
@@ -99,6 +109,7 @@ static size_t map_length;
 static char *page_replaced;            // the last page put back as zeros
 static volatile sig_atomic_t map_lost;
 static volatile sig_atomic_t map_zeroed;   // the whole mapping is zeros now
+static long page_size;
 
 int OsMapsFiles(void)
 {
@@ -111,8 +122,11 @@ int OsMapsFiles(void)
 
 long OsPageSize(void)
 {
-    static long page = 0;
-    if (!page) page = sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096;
+    long page = MapLoad(page_size);
+    if (!page) {
+        page = sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096;
+        MapStore(page_size, page);
+    }
     return page;
 }
 
@@ -134,23 +148,34 @@ static size_t WholePages(size_t length)
 // a fault after that is not the mapping's, and ends the program the default
 // way instead of faulting for ever.  So does a read of a guard page, which is
 // the program's fault, not the file's (macOS raises SIGBUS for it, Linux
-// SIGSEGV).
+// SIGSEGV).  The page size is known by then: OsMap asked for it.
+//
+// mmap is not among the calls POSIX lets a handler make.  On the systems
+// tavorin is tested on (Linux with glibc and with musl, under qemu-user too,
+// and macOS) it is the system call alone: the C library's wrapper takes no
+// lock and changes nothing but errno, which the handler puts back.  (musl
+// waits on a lock for MAP_FIXED, which only a second thread can hold; this
+// program has one.)
 static void OnBusError(int sig, siginfo_t *info, void *)
 {
+    int saved_errno = errno;
     char *at = (char *)info->si_addr;
-    int guard = reserved && at >= reserved && at < reserved + reserved_length &&
-                (at < map_start || at >= map_start + WholePages(map_length));
-    if (map_start && !map_zeroed && !guard) {
+    char *start = MapLoad(map_start), *area = MapLoad(reserved);
+    size_t length = MapLoad(map_length), area_length = MapLoad(reserved_length);
+    int guard = area && at >= area && at < area + area_length && (at < start || at >= start + WholePages(length));
+    if (start && !map_zeroed && !guard) {
         long page = OsPageSize();
-        char *lost = at >= map_start && at < map_start + map_length ? map_start + (at - map_start) / page * page : 0;
-        if (lost && lost != page_replaced && ZeroFill(lost, (size_t)page)) {
-            page_replaced = lost;
+        char *lost = at >= start && at < start + length ? start + (at - start) / page * page : 0;
+        if (lost && lost != MapLoad(page_replaced) && ZeroFill(lost, (size_t)page)) {
+            MapStore(page_replaced, lost);
             map_lost = 1;
+            errno = saved_errno;
             return;
         }
-        if (ZeroFill(map_start, map_length)) {
+        if (ZeroFill(start, length)) {
             map_zeroed = 1;
             map_lost = 1;
+            errno = saved_errno;
             return;
         }
     }
@@ -174,15 +199,16 @@ static int CatchBusErrors(void)
 
 void OsUnmap(void)
 {
-    if (reserved)
-        munmap(reserved, reserved_length);
-    else if (map_start)
-        munmap(map_start, map_length);
-    reserved = 0;
-    reserved_length = 0;
-    map_start = 0;
-    map_length = 0;
-    page_replaced = 0;
+    char *area = MapLoad(reserved), *start = MapLoad(map_start);
+    if (area)
+        munmap(area, MapLoad(reserved_length));
+    else if (start)
+        munmap(start, MapLoad(map_length));
+    MapStore(reserved, (char *)0);
+    MapStore(reserved_length, (size_t)0);
+    MapStore(map_start, (char *)0);
+    MapStore(map_length, (size_t)0);
+    MapStore(page_replaced, (char *)0);
     map_zeroed = 0;
 }
 
@@ -199,9 +225,9 @@ const unsigned char *OsMap(OsFile f, OsOffset start, long length)
         size_t whole = WholePages(span) + 2 * page;
         void *area = mmap(0, whole, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (area == MAP_FAILED) return 0;
-        reserved = (char *)area;
-        reserved_length = whole;
-        at = reserved + page;
+        MapStore(reserved, (char *)area);
+        MapStore(reserved_length, whole);
+        at = (char *)area + page;
         fixed = MAP_FIXED;
     }
     void *map = mmap(at, span, PROT_READ, MAP_PRIVATE | fixed, (int)f, (off_t)aligned);
@@ -209,8 +235,8 @@ const unsigned char *OsMap(OsFile f, OsOffset start, long length)
         OsUnmap();
         return 0;
     }
-    map_start = (char *)map;
-    map_length = span;
+    MapStore(map_length, span);
+    MapStore(map_start, (char *)map);
     return (const unsigned char *)map + (start - aligned);
 }
 

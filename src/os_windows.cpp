@@ -218,6 +218,11 @@ int OsStateOf(OsFile f, OsFileState *state)
     state->index = (unsigned long long)info.nFileIndexHigh << 32 | info.nFileIndexLow;
     state->size = (OsOffset)((unsigned long long)info.nFileSizeHigh << 32 | info.nFileSizeLow);
     state->modified = (unsigned long long)info.ftLastWriteTime.dwHighDateTime << 32 | info.ftLastWriteTime.dwLowDateTime;
+    // The status-change time; where the file system has none, 0 each time.
+    FILE_BASIC_INFO basic;
+    state->changed = GetFileInformationByHandleEx(Handle(f), FileBasicInfo, &basic, sizeof basic)
+                         ? (unsigned long long)basic.ChangeTime.QuadPart
+                         : 0;
     return 0;
 }
 

@@ -63,8 +63,15 @@ static int WriteAll(OsFile f, const char *buf, long n)
 #ifndef TAVORIN_INPUT_WINDOW
 #define TAVORIN_INPUT_WINDOW 1048576
 #endif
-static const long kChunk = TAVORIN_INPUT_CHUNK, kWindow = TAVORIN_INPUT_WINDOW;
+// The most the output pass reads at a time of stored lines outside the
+// window, when they come in file order: 16 KiB took a read a block of
+// records where a read a line cost more than the rest of the run.
+#ifndef TAVORIN_READ_AHEAD
+#define TAVORIN_READ_AHEAD 16384
+#endif
+static const long kChunk = TAVORIN_INPUT_CHUNK, kWindow = TAVORIN_INPUT_WINDOW, kAhead = TAVORIN_READ_AHEAD;
 static_assert(kChunk >= 1 && kChunk <= kWindow, "a chunk fits the window");
+static_assert(kAhead >= TEXT_READ_MAX + 1 && kAhead <= kWindow, "a stored line and its CR LF fit the read-ahead");
 // Offsets in the window, and a line's length added to one, stay far from
 // a long's limit (32 bits on Windows).
 static_assert(kWindow <= (1L << 30), "the window is at most 1 GiB");
@@ -78,7 +85,13 @@ struct TextIn {
     long at;                    // index of the next byte; may equal len
     int err;
     TextPos keep_from;          // -1: nothing needs keeping
+    int kept;                   // the window is the one kept from keep_from, or stays
     int mapped;                 // the window is a mapping, not the buffer
+    int in_line;                // reading a stored line into stored_lines
+    TextPos ahead_base;         // file offset of stored_lines[0]
+    long ahead_len;             // bytes valid in stored_lines
+    long ahead_read;            // bytes the last read of stored lines asked for
+    TextPos next_line;          // where the stored line read last ends
 };
 
 static TextIn the_input;
@@ -93,15 +106,20 @@ static const long kGuard = 0;
 static unsigned char read_area[kGuard + kWindow];
 static unsigned char *const read_buffer = read_area + kGuard;
 static char slow_line[TEXT_LINE_BUFFER];   // a line read by the text-mode rules
+// Stored lines outside the window, read again by position: a line with its
+// CR LF, or the lines that follow it in the file when the output pass takes
+// them in that order (TAVORIN_READ_AHEAD bytes at most), or a piece of a
+// line with carriage returns inside.
+static unsigned char stored_lines[kAhead];
 
-// Fills the buffer from `start` on with up to `want` bytes.
-static void ReadWindow(TextIn *in, TextPos start, long want)
+// Reads into buf, which has room for `room` bytes, the file from `start` on,
+// up to `want` bytes, and makes them the window.
+static void ReadInto(TextIn *in, unsigned char *buf, long room, TextPos start, long want)
 {
-    Poison(read_area, kGuard);
-    Unpoison(read_buffer, kWindow);
+    Unpoison(buf, room);
     long got = 0;
     while (got < want) {
-        long n = OsReadAt(in->file, read_buffer + got, want - got, start + got);
+        long n = OsReadAt(in->file, buf + got, want - got, start + got);
         if (n < 0) {
             in->err = 1;
             break;
@@ -109,45 +127,59 @@ static void ReadWindow(TextIn *in, TextPos start, long want)
         if (n == 0) break;
         got += n;
     }
-    Poison(read_buffer + got, kWindow - got);
-    in->win = read_buffer;
+    Poison(buf + got, room - got);
+    in->win = buf;
     in->base = start;
     in->len = got;
 }
 
+// Fills the buffer from `start` on with up to `want` bytes.
+static void ReadWindow(TextIn *in, TextPos start, long want)
+{
+    Poison(read_area, kGuard);
+    ReadInto(in, read_buffer, kWindow, start, want);
+}
+
 // Makes the window hold the file from `start` on, `want` bytes if the file
 // has them.  Files whose size says nothing of their content (those of /proc,
-// say) are read, not mapped.  A test build (TAVORIN_WINDOW_ON_PAGE) widens a
-// mapped window to whole pages, so that the guard pages it puts around the
-// mapping stand right before and after it: a read outside the window
-// faults, where otherwise it would find the file's own bytes on the
-// window's first and last page.
+// say) are read, not mapped.  Mapping saves a copy; reading is the fallback:
+// where a window cannot be mapped (a file system without mappings, an
+// address-space limit), it and every later one is read.  A test build
+// (TAVORIN_WINDOW_ON_PAGE) widens a mapped window to whole pages, so that the
+// guard pages it puts around the mapping stand right before and after it: a
+// read outside the window faults, where otherwise it would find the file's
+// own bytes on the window's first and last page.
 static void LoadWindow(TextIn *in, TextPos start, long want)
 {
     if (!in->mapped) {
         ReadWindow(in, start, want);
         return;
     }
+    TextPos map_from = start;
+    long map_want = want;
 #ifdef TAVORIN_WINDOW_ON_PAGE
     {
         const long page = OsPageSize();
-        TextPos first = start - start % page, end = start + want;
+        TextPos end = start + want;
         end += (page - end % page) % page;
-        start = first;
-        want = (long)(end - first);
+        map_from = start - start % page;
+        map_want = (long)(end - map_from);
     }
 #endif
     in->win = 0;
-    in->base = start;
+    in->base = map_from;
     in->len = 0;
-    if (start >= in->opened.size) {
+    if (map_from >= in->opened.size) {
         OsUnmap();
         return;
     }
-    long len = in->opened.size - start > want ? want : (long)(in->opened.size - start);
-    in->win = OsMap(in->file, start, len);
+    long len = in->opened.size - map_from > map_want ? map_want : (long)(in->opened.size - map_from);
+    in->win = OsMap(in->file, map_from, len);
     if (!in->win) {
-        in->err = 1;
+        // A page lost from the mapping before stays a read failure.
+        if (OsMapLost()) in->err = 1;
+        in->mapped = 0;
+        ReadWindow(in, start, want);
         return;
     }
     in->len = len;
@@ -176,6 +208,11 @@ TextIn *TextOpenIn(const char *name)
     in->len = in->at = 0;
     in->err = 0;
     in->keep_from = -1;
+    in->kept = 0;
+    in->in_line = 0;
+    in->ahead_base = 0;
+    in->ahead_len = in->ahead_read = 0;
+    in->next_line = -1;
     in->mapped = OsMapsFiles() && in->opened.size > 0;
     return in;
 }
@@ -192,10 +229,16 @@ void TextCloseIn(TextIn *in)
 static int Refill(TextIn *in)
 {
     TextPos pos = in->base + in->at;
-    if (in->keep_from >= 0 && in->keep_from <= pos && pos - in->keep_from < kWindow)
+    if (in->in_line) {
+        // The rest of a stored line read by itself, a piece at a time.
+        ReadInto(in, stored_lines, kAhead, pos, kAhead);
+    } else if (in->keep_from >= 0 && in->keep_from <= pos && pos - in->keep_from < kWindow) {
         LoadWindow(in, in->keep_from, kWindow);
-    else
+        in->kept = 1;
+    } else {
         LoadWindow(in, pos, kChunk);
+        in->kept = 0;
+    }
     in->at = (long)(pos - in->base);
     if (in->at < in->len) return 1;
     // Nothing there: keep the position, with an empty window.
@@ -284,11 +327,18 @@ static inline int TakeCleanLine(TextIn *in, TextLine *line)
 __attribute__((noinline)) static void ReadSlowly(TextIn *in, TextLine *line)
 {
     // A line that starts a window is a usual line too, once the window is
-    // loaded.  (At the end of the input the loop below finds the end again.)
-    if (in->at == in->len && Refill(in) && TakeCleanLine(in, line)) return;
+    // loaded.
+    int n = 0, outcome = 0, more = 1;
+    if (in->at == in->len) {
+        if (!Refill(in)) {
+            outcome = TEXT_END;
+            more = 0;
+        } else if (TakeCleanLine(in, line)) {
+            return;
+        }
+    }
     char *buf = slow_line;
-    int n = 0, outcome = 0;
-    for (;;) {
+    while (more) {
         if (in->at == in->len && !Refill(in)) {
             outcome |= TEXT_END;
             break;
@@ -337,15 +387,95 @@ void TextGetLine(TextIn *in, TextLine *line)
     if (in->err) line->outcome |= TEXT_FAILED;
 }
 
+// Where the stored line at pos ends in the bytes win[0, len), which hold the
+// file from `base` on, when it lies there clean; otherwise 0.  A line that
+// still lies where it lay, wholly in those bytes and ending in LF or CR LF
+// after the characters the read before gave, is the same line: the
+// characters before its end were all taken as they are.  (A read error met
+// since stays in force: TextChanged tells of it.)
+static inline long StoredLineEnd(const unsigned char *win, TextPos base, long len, TextPos pos, int length)
+{
+    // Where the line starts in the bytes, which may be before them, after
+    // them, or further than an offset in them can be.
+    TextPos at = pos - base;
+    if (at < 0 || at > len - (length + 2)) return 0;
+    const unsigned char *p = win + at;
+    long used = p[length] == '\n' ? length + 1 : p[length] == '\r' && p[length + 1] == '\n' ? length + 2 : 0;
+    return used ? (long)at + used : 0;
+}
+
+static inline void GiveStoredLine(const unsigned char *text, int length, TextLine *line)
+{
+    line->text = (const char *)text;
+    line->length = length;
+    line->outcome = TEXT_LF;
+}
+
+// Any other stored line is read by position into a buffer of its own, the
+// window staying where it is, so that however the stored lines lie each
+// costs about its own bytes: the line and its CR LF in one read; when the
+// lines come in file order, each read twice as much as the one before (up
+// to the buffer's size), so that a block of records costs a few reads and
+// at most about its own bytes again; a line with carriage returns inside a
+// piece at a time.
+__attribute__((noinline)) static void ReadStoredLine(TextIn *in, TextPos pos, int length, TextLine *line)
+{
+    long end = StoredLineEnd(stored_lines, in->ahead_base, in->ahead_len, pos, length);
+    if (end) {
+        GiveStoredLine(stored_lines + (pos - in->ahead_base), length, line);
+        in->next_line = in->ahead_base + end;
+        return;
+    }
+    long want = length + 2;
+    if (pos == in->next_line) {
+        long more = 2 * in->ahead_read;
+        want = more > kAhead ? kAhead : more > want ? more : want;
+    }
+    in->ahead_read = want;
+    const unsigned char *win = in->win;
+    TextPos base = in->base;
+    long len = in->len, at = in->at;
+    in->in_line = 1;
+    ReadInto(in, stored_lines, kAhead, pos, want);
+    in->at = 0;
+    TextGetLine(in, line);
+    in->in_line = 0;
+    in->ahead_base = in->base;
+    in->ahead_len = in->len;
+    in->next_line = in->base + in->at;
+    in->win = win;
+    in->base = base;
+    in->len = len;
+    in->at = at;
+}
+
+// A stored line that does not lie clean in the window.  The output pass
+// reads from the window kept from the first record on: where the scan went
+// past it, it is loaded again, once (a window that holds as much from there
+// on serves as well).  Any other line is read by itself.
+__attribute__((noinline)) static void GetLineElsewhere(TextIn *in, TextPos pos, int length, TextLine *line)
+{
+    if (!in->kept && in->keep_from >= 0) {
+        TextPos last = in->base + in->len;
+        in->kept = 1;
+        if (in->base > in->keep_from || (last < in->opened.size && last - in->keep_from < kWindow)) {
+            LoadWindow(in, in->keep_from, kWindow);
+            in->at = 0;
+            long end = StoredLineEnd(in->win, in->base, in->len, pos, length);
+            if (end) {
+                in->at = end;
+                GiveStoredLine(in->win + (pos - in->base), length, line);
+                return;
+            }
+        }
+    }
+    ReadStoredLine(in, pos, length, line);
+}
+
 void TextGetLineAt(TextIn *in, TextPos pos, int length, TextLine *line)
 {
-    // Where the line starts in the window, which may be before it, after
-    // it, or further than an offset in the window can be.
+    // The line as StoredLineEnd finds it, in the window.
     TextPos at = pos - in->base;
-    // A line that still lies where it lay, wholly in the window and ending
-    // in LF or CR LF after the characters the read before gave, is the same
-    // line: the characters before its end were all taken as they are.  (A
-    // read error met since stays in force: TextChanged tells of it.)
     if (at >= 0 && at <= in->len - (length + 2)) {
         const unsigned char *p = in->win + at;
         long used = p[length] == '\n' ? length + 1 : p[length] == '\r' && p[length + 1] == '\n' ? length + 2 : 0;
@@ -357,13 +487,7 @@ void TextGetLineAt(TextIn *in, TextPos pos, int length, TextLine *line)
             return;
         }
     }
-    if (at >= 0 && at <= in->len) {
-        in->at = (long)at;
-    } else {
-        in->base = pos;
-        in->len = in->at = 0;
-    }
-    TextGetLine(in, line);
+    GetLineElsewhere(in, pos, length, line);
 }
 
 TextPos TextTell(TextIn *in) { return in->base + in->at; }
@@ -372,7 +496,8 @@ int TextChanged(TextIn *in)
 {
     if (in->mapped && OsMapLost()) in->err = 1;
     OsFileState now;
-    if (!in->err && (OsStateOf(in->file, &now) || now.size != in->opened.size || now.modified != in->opened.modified))
+    if (!in->err && (OsStateOf(in->file, &now) || now.size != in->opened.size || now.modified != in->opened.modified ||
+                     now.changed != in->opened.changed))
         in->err = 1;
     return in->err;
 }

@@ -55,7 +55,7 @@ void TextGetLineAt(TextIn *in, TextPos pos, int length, TextLine *line);
 // Where the next line starts.
 TextPos TextTell(TextIn *in);
 // Tells, once all is read, whether a read failed or the file is no longer as
-// it was opened: another size or another time of last change.
+// it was opened: another size, time of last change or status-change time.
 int TextChanged(TextIn *in);
 // Tells the reader that lines from pos on will be read again, so that it
 // keeps what it reads from there in memory while it has room.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# What other processes do while tavorin runs: they rewrite, truncate or extend
-# the input, or start a second run in the same folder.  Each run is stopped
+# What other processes do while tavorin runs: they rewrite (setting its time
+# of last change back, too), truncate or extend the input, or start a second
+# run in the same folder.  Each run is stopped
 # (SIGSTOP) once it has opened both files and written some output, the change
 # is made, and the run goes on (SIGCONT).  A run whose input changed must end
 # in the read failure, never in success or a rejection; a second run must
@@ -64,6 +65,15 @@ cmp -s "$work/unchanged/~new.s19" reference/'~new.s19' || fail "~new.s19 differs
 
 start rewritten-in-place template.s19
 dd if="$work/other.s19" of=in.s19 conv=notrunc status=none
+finish 1 "$read_failure"
+
+# Rewritten, and its time of last change set back as cp -p, touch -r or
+# rsync -t do: the status-change time still shows it.  The pause puts the
+# rewrite a tick of the file system's clock after the open.
+start time-restored template.s19
+sleep 0.1
+dd if="$work/other.s19" of=in.s19 conv=notrunc status=none
+touch -d @1000000000 in.s19
 finish 1 "$read_failure"
 
 # Not a page multiple: the rest of the last page reads as NULs.

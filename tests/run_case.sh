@@ -24,6 +24,8 @@
 #   file-size-limit  the file-size limit for the run (ulimit -f, in KiB)
 #   posix-only     why the case means nothing on Windows
 #   needs-nonroot  why the case means nothing when run as root
+#   needs-file     a file of the system the case reads (its path), then what
+#                  it is: the case is skipped where it does not exist
 # Exit 0: passed; 1: failed; 77: skipped (the reason is printed).
 set -u
 case_dir=$(cd "$1" && pwd) || exit 1
@@ -49,6 +51,13 @@ skip_if() {
 }
 [ "$(id -u)" = 0 ] && skip_if needs-nonroot "running as root"
 [ -n "${TAVORIN_WINDOWS:-}" ] && skip_if posix-only "not on Windows"
+if [ -f "$case_dir/needs-file" ]; then
+    needed=$(head -n 1 "$case_dir/needs-file")
+    if [ ! -e "$needed" ]; then
+        echo "SKIP $name: $needed does not exist here: $(tail -n +2 "$case_dir/needs-file")"
+        exit 77
+    fi
+fi
 
 show() {  # a short, visible dump of a file's bytes
     if [ -e "$1" ]; then od -c "$1" | head -n 12; else echo "  (no file)"; fi

@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Stored lines on both sides of long runs of headers: blocks of records
+# between runs of header lines longer than the build's window, the records
+# in address order and shuffled, so that the output pass reads lines inside
+# the window it keeps, after it and before it, one at a time and in file
+# order (the read-ahead: a block longer than the build's read-ahead).  S1,
+# S2 and S3 records, LF and CR LF line ends, and lines with carriage returns
+# inside (dropped), some of them longer with their carriage returns than the
+# read-ahead.  The expected output is made here: the headers in input order,
+# then the records by address (S2 widened), then the termination record,
+# every line with CR LF.
+#   stored_lines_spread.sh CHUNK WINDOW AHEAD COMMAND...   (the build's input
+#   chunk, window and read-ahead in bytes; how to start tavorin)
+set -u
+chunk=$1 window=$2 ahead=$3
+shift 3
+tavorin=("$@")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+failed=0 files=0
+fail() { echo "FAIL $name: $*"; failed=1; }
+
+# make ORDER EOL BLOCKS: writes in.s19 and expected.s19.
+make() {
+    awk -v order="$1" -v eol="$2" -v blocks="$3" -v chunk="$chunk" -v window="$window" -v ahead="$ahead" '
+    function hex(v, width) { return sprintf("%0" width "X", v) }
+    # A record of type `type` at `address` with `n` data bytes, valid checksum.
+    function record(type, address, n,   alen, sum, s, i, b) {
+        alen = type == 1 || type == 0 ? 2 : type == 2 ? 3 : 4
+        sum = n + alen + 1
+        s = "S" type hex(n + alen + 1, 2)
+        for (i = alen - 1; i >= 0; i--) { b = int(address / 256 ^ i) % 256; sum += b; s = s hex(b, 2) }
+        for (i = 0; i < n; i++) { b = (address * 3 + 11 * i) % 256; sum += b; s = s hex(b, 2) }
+        return s hex(255 - sum % 256, 2)
+    }
+    # An S2 line widened: one more in the count, 00 before the address, the
+    # checksum one less.
+    function widened(line,   count, sum) {
+        count = sprintf("%02X", (strtonum_("0x" substr(line, 3, 2)) + 1) % 256)
+        sum = sprintf("%02X", (strtonum_("0x" substr(line, length(line) - 1)) + 255) % 256)
+        return "S3" count "00" substr(line, 5, length(line) - 6) sum
+    }
+    function strtonum_(h,   v, i, c) {
+        v = 0
+        for (i = 3; i <= length(h); i++) { c = index("0123456789ABCDEF", substr(h, i, 1)) - 1; v = v * 16 + c }
+        return v
+    }
+    function put(raw) { printf "%s%s", raw, eol > "in.s19"; at += length(raw) + length(eol) }
+    function headers(bytes,   line, end) {
+        end = at + bytes
+        while (at < end) {
+            v = n_headers++ % 60
+            if (!(v in header)) header[v] = record(0, v, 8 + (v * 7) % 60)
+            line = header[v]
+            put(line)
+            printf "%s\r\n", line > "expected.s19"
+        }
+    }
+    BEGIN {
+        srand(7)
+        # Enough records a block for several read-aheads, and as many blocks
+        # as asked, between runs of headers of two windows and a chunk.
+        # Record k has the address 8k, whatever its type: the numbers are in
+        # address order.  At most 5000 records.
+        per = int(4 * ahead / 40) + 20
+        if (per > 900) per = 900
+        count = per * blocks
+        for (i = 0; i < count; i++) {
+            rtype[i] = 1 + i % 3
+            addr[i] = 8 * i
+            idx[i] = i
+        }
+        if (order == "shuffled")
+            for (i = count - 1; i > 0; i--) { j = int(rand() * (i + 1)); t = idx[i]; idx[i] = idx[j]; idx[j] = t }
+        headers(100)
+        for (i = 0; i < count; i++) {
+            if (i > 0 && i % per == 0) headers(2 * window + chunk)
+            k = idx[i]
+            line = record(rtype[k], addr[k], 4 + (k * 5) % 28)
+            raw = line
+            # Every seventh line has carriage returns inside; some of them
+            # more than the read-ahead holds.
+            if (k % 7 == 3) {
+                crs = k % 14 == 3 ? ahead + 50 : 3
+                cr = ""
+                for (c = 0; c < crs; c++) cr = cr "\r"
+                raw = substr(line, 1, 6) cr substr(line, 7)
+            }
+            put(raw)
+            out[k] = rtype[k] == 2 ? widened(line) : line
+        }
+        put("S9030000FC")
+        for (k = 0; k < count; k++) printf "%s\r\n", out[k] > "expected.s19"
+        printf "S9030000FC\r\n" > "expected.s19"
+    }'
+}
+
+for order in in-order shuffled; do
+    for eol in lf crlf; do
+        for blocks in 2 5; do
+            name="$order-$eol-$blocks-blocks"
+            e=$'\n'
+            [ $eol = crlf ] && e=$'\r\n'
+            rm -f in.s19 expected.s19 '~new.s19'
+            make "$order" "$e" "$blocks"
+            size=$(wc -c < in.s19)
+            [ "$size" -gt $((2 * window)) ] || fail "the input ($size bytes) is not longer than two windows"
+            "${tavorin[@]}" in.s19 > stdout 2> console
+            status=$?
+            [ "$status" = 0 ] || fail "exit status $status: $(cat stdout console)"
+            cmp -s expected.s19 '~new.s19' || fail "~new.s19 differs from the expected output: $(cmp expected.s19 '~new.s19' 2>&1)"
+            files=$((files + 1))
+        done
+    done
+done
+[ $failed = 0 ] && echo "ok stored lines on both sides of runs of headers ($files files)"
+exit $failed
