@@ -9,11 +9,11 @@
 # line remains, the header line is the input's own, and no line is lost.
 #   interop.sh COMMAND...       (how to start tavorin: a path, or an emulator and a path)
 # Without the peers it is skipped (status 77) or, with TAVORIN_TOOLS_REQUIRED
-# set, fails (tests/stages.sh's need_tools).
+# set, fails (tests/tools.sh's need_tools).
 set -u
 tavorin=("$@")
-# shellcheck source=tests/stages.sh
-. "$(dirname "$0")/stages.sh"
+# shellcheck source=tests/tools.sh
+. "$(dirname "$0")/tools.sh"
 need_tools interop/peers
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
