@@ -51,7 +51,8 @@ make_path() {
     chmod +x "$dir/id" "$dir/clang++" 2>/dev/null
     # The stand-in cmake: its preset's behaviour is the file behave-PRESET
     # ("pass" unless there is one): pass (one test passes, one skips with a
-    # reason), build-fails, test-fails, or skip-check CHECK REASON...
+    # reason), build-fails, test-fails, no-junit (CTest ends before it
+    # writes its file), or skip-check CHECK REASON...
     cat > "$dir/cmake" <<EOF
 #!/bin/bash
 [ "\$1" = --workflow ] || exit 0
@@ -62,6 +63,7 @@ sleep 0.3
 echo "Executing workflow step 1 of 3: configure preset \"\$preset\""
 if [ "\$behaviour" = build-fails ]; then echo "the build of \$preset fails"; exit 1; fi
 echo "Executing workflow step 3 of 3: test preset \"\$preset\""
+[ "\$behaviour" != no-junit ] || exit 8
 mkdir -p build-junit
 {
     echo '<testsuite name="x" tests="2">'
@@ -150,12 +152,14 @@ printf '%s\n' "$out" | tail -n 1 | grep -q "; only the stages named: $first, $la
 run_all "$path" no-such-stage
 [ $status = 2 ] || fail "an unknown stage gives status $status, not 2"
 
-# A build that fails (the first stage), tests that fail (the second): the
-# other stages still run, the status is 1, the failures are named and the
-# failing stages' logs shown before the summary.
+# A build that fails (the first stage), tests that fail (the second), tests
+# that end before their JUnit file is written (the last, whose file of the
+# run before is there): the other stages still run, the status is 1, the
+# failures are named and the failing stages' logs shown before the summary.
 scenario=failures
 for preset in $(stage_presets "$first"); do echo build-fails > "$path/behave-$preset"; done
 for preset in $(stage_presets "$second"); do echo test-fails > "$path/behave-$preset"; done
+for preset in $(stage_presets "$last"); do echo no-junit > "$path/behave-$preset"; done
 run_all "$path"
 [ $status = 1 ] || fail "all.sh exits $status, not 1"
 n=$(stage_presets "$second" | wc -w)
@@ -164,7 +168,12 @@ expect_line "$second: ran: $n passed, $n failed"
 for preset in $(stage_presets "$second"); do expect_line "  failed: t/two ($preset)"; done
 expect_line "== $first FAILED: the last 100 lines of build-logs/$first.log"
 expect_line "the build of $(stage_presets "$first" | cut -d' ' -f1) fails"
-expect_line "$last: ran: $(stage_presets "$last" | wc -w) passed, 0 failed, $(stage_presets "$last" | wc -w) skipped"
+expect_line "$last: FAILED before its tests ran (counted as 1 failed)"
+for stage in $(fit_names $stage_names); do
+    case $stage in "$first" | "$second" | "$last") continue ;; esac
+    n=$(stage_presets "$stage" | wc -w)
+    expect_line "$stage: ran: $n passed, 0 failed, $n skipped"
+done
 rm -f "$path"/behave-*
 
 # Each check that needs tools: without them it skips (77), saying what is
