@@ -11,6 +11,8 @@ set -u
 source=$(cd "$1" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# Each scenario says whether tools are required.
+unset TAVORIN_TOOLS_REQUIRED
 failed=0
 fail() { echo "FAIL $scenario: $*"; failed=1; }
 mkdir -p "$work/src/tests"
