@@ -61,7 +61,7 @@ make_path() {
 preset=\$3
 echo "\$preset \$(date +%s%N) start \$CTEST_PARALLEL_LEVEL \$CMAKE_BUILD_PARALLEL_LEVEL \${FUZZ_SECONDS:-}" >> "$dir/workflows"
 read -r behaviour check reason < "$dir/behave-\$preset" 2>/dev/null || behaviour=pass
-sleep 0.3
+sleep 0.15
 echo "Executing workflow step 1 of 3: configure preset \"\$preset\""
 if [ "\$behaviour" = build-fails ]; then echo "the build of \$preset fails"; exit 1; fi
 echo "Executing workflow step 3 of 3: test preset \"\$preset\""
@@ -78,7 +78,7 @@ mkdir -p build-junit
     esac
     echo '</testsuite>'
 } > "build-junit/\$preset.xml"
-sleep 0.3
+sleep 0.15
 echo "\$preset \$(date +%s%N) end" >> "$dir/workflows"
 [ "\$behaviour" != test-fails ]
 EOF
