@@ -182,7 +182,7 @@ for stage in $selected; do
         esac
         continue
     fi
-    p=0 f=0 s=0 status=0 results=0 tests_run= lacking= packages= details=()
+    p=0 f=0 s=0 status=0 results=0 lacking='' packages='' details=()
     : > "$logs/$stage.log.new"
     for preset in $(stage_presets "$stage"); do
         cat "$logs/$preset.log" >> "$logs/$stage.log.new" 2>/dev/null
