@@ -212,6 +212,11 @@ for stage in $selected; do
         done
         rm -f "$logs/$preset.log" "$logs/$preset.stamp" "$logs/$preset.status"
     done
+    # A test that failed and passed when run again (a test preset that
+    # repeats until a pass) counts as passed, and is named.
+    for name in $(sed -n 's/^.*Test *#[0-9]*: \([^ ]*\) \.*\*\*\*Failed.*$/\1/p' "$logs/$stage.log.new" | sort -u); do
+        case " ${details[*]} " in *"  failed: $name ("*) ;; *) details+=("  passed when run again: $name") ;; esac
+    done
     mv "$logs/$stage.log.new" "$logs/$stage.log"
     if [ $results = 0 ]; then
         line="$stage: FAILED before its tests ran (counted as 1 failed)"

@@ -53,8 +53,9 @@ make_path() {
     chmod +x "$dir/id" "$dir/clang++" 2>/dev/null
     # The stand-in cmake: its preset's behaviour is the file behave-PRESET
     # ("pass" unless there is one): pass (one test passes, one skips with a
-    # reason), build-fails, test-fails, no-junit (CTest ends before it
-    # writes its file), or skip-check CHECK REASON...
+    # reason), build-fails, test-fails, failed-once (CTest says t/two failed,
+    # then its file says it passed), no-junit (CTest ends before it writes
+    # its file), or skip-check CHECK REASON...
     cat > "$dir/cmake" <<EOF
 #!/bin/bash
 [ "\$1" = --workflow ] || exit 0
@@ -66,12 +67,14 @@ echo "Executing workflow step 1 of 3: configure preset \"\$preset\""
 if [ "\$behaviour" = build-fails ]; then echo "the build of \$preset fails"; exit 1; fi
 echo "Executing workflow step 3 of 3: test preset \"\$preset\""
 [ "\$behaviour" != no-junit ] || exit 8
+[ "\$behaviour" != failed-once ] || echo '1/2 Test #2: t/two ..........***Failed    0.01 sec'
 mkdir -p build-junit
 {
     echo '<testsuite name="x" tests="2">'
     echo '<testcase name="t/one" status="run"><system-out>ok</system-out></testcase>'
     case \$behaviour in
         test-fails) echo '<testcase name="t/two" status="fail"><failure message="Failed"/><system-out>FAIL it</system-out></testcase>' ;;
+        failed-once) echo '<testcase name="t/two" status="run"><system-out>ok at last</system-out></testcase>' ;;
         skip-check) echo "<testcase name=\"\$check\" status=\"notrun\"><skipped message=\"SKIP_RETURN_CODE=77\"/><system-out>SKIP \$check: \$reason"
                     echo '</system-out></testcase>' ;;
         *) echo '<testcase name="t/two" status="notrun"><skipped message="SKIP_RETURN_CODE=77"/><system-out>SKIP two: not &lt;here&gt;</system-out></testcase>' ;;
@@ -162,6 +165,8 @@ scenario=failures
 for preset in $(stage_presets "$first"); do echo build-fails > "$path/behave-$preset"; done
 for preset in $(stage_presets "$second"); do echo test-fails > "$path/behave-$preset"; done
 for preset in $(stage_presets "$last"); do echo no-junit > "$path/behave-$preset"; done
+repeated=$(for stage in $(fit_names $stage_names); do case $stage in "$first" | "$second" | "$last") ;; *) echo "$stage" ;; esac; done | tail -n 1)
+echo failed-once > "$path/behave-$(stage_presets "$repeated" | cut -d' ' -f1)"
 run_all "$path"
 [ $status = 1 ] || fail "all.sh exits $status, not 1"
 n=$(stage_presets "$second" | wc -w)
@@ -171,8 +176,11 @@ for preset in $(stage_presets "$second"); do expect_line "  failed: t/two ($pres
 expect_line "== $first FAILED: the last 100 lines of build-logs/$first.log"
 expect_line "the build of $(stage_presets "$first" | cut -d' ' -f1) fails"
 expect_line "$last: FAILED before its tests ran (counted as 1 failed)"
+expect_line "  passed when run again: t/two"
+n=$(stage_presets "$repeated" | wc -w)
+expect_line "$repeated: ran: $((n + 1)) passed, 0 failed, $((n - 1)) skipped"
 for stage in $(fit_names $stage_names); do
-    case $stage in "$first" | "$second" | "$last") continue ;; esac
+    case $stage in "$first" | "$second" | "$last" | "$repeated") continue ;; esac
     n=$(stage_presets "$stage" | wc -w)
     expect_line "$stage: ran: $n passed, 0 failed, $n skipped"
 done
