@@ -32,4 +32,10 @@ if [ $status != 0 ]; then
     echo "fuzz: FAILED; the input is in $findings"
     exit 1
 fi
+# A fuzzer that ran no input found nothing because it tried nothing.
+units=$(sed -n 's/^stat::number_of_executed_units: *\([0-9]*\).*/\1/p' "$log" | tail -n 1)
+if [ "${units:-0}" -lt 1 ]; then
+    echo "fuzz: FAILED: $fuzzer ran no input (see $log)"
+    exit 1
+fi
 echo "fuzz: no failure in $seconds seconds (seed $seed) of $fuzzer"

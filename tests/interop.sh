@@ -7,35 +7,50 @@
 # warning (ascending order, right checksums), srec_cat reads it without a
 # complaint (the count records match), no S2 or S8
 # line remains, the header line is the input's own, and no line is lost.
+# A generator that fails is a failure: every file is checked or the test
+# fails.
 #   interop.sh COMMAND...       (how to start tavorin: a path, or an emulator and a path)
 # Without the peers it is skipped (status 77) or, with TAVORIN_TOOLS_REQUIRED
-# set, fails (tests/stages.sh's need_tools).
+# set, fails (tests/tools.sh's need_tools).
 set -u
 tavorin=("$@")
-# shellcheck source=tests/stages.sh
-. "$(dirname "$0")/stages.sh"
+# shellcheck source=tests/tools.sh
+. "$(dirname "$0")/tools.sh"
 need_tools interop/peers
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 passed=0 failed=0
 fail() { echo "FAIL $name: $*"; failed=$((failed + 1)); ok=0; }
+name=objcopy
 
 # 48 KiB of fixed, irregular bytes, in a real ELF file.
 seq 1 200000 | gzip -9 -n | head -c 49152 > blob.bin
-objcopy -I binary -O elf32-little blob.bin blob.elf
+objcopy -I binary -O elf32-little blob.bin blob.elf || fail "objcopy makes no ELF file"
 
-made() { echo "$1" >> names; }
-objcopy -O srec --srec-len=16 blob.elf objcopy-s1-16.src && made objcopy-s1-16
-objcopy -O srec --srec-len=32 blob.elf objcopy-s1-32.src && made objcopy-s1-32
-objcopy -O srec --srec-len=16 --change-addresses 0x10000 blob.elf objcopy-s2-16.src && made objcopy-s2-16
-objcopy -O srec --srec-len=32 --change-addresses 0x7f0000 blob.elf objcopy-s2-32.src && made objcopy-s2-32
-objcopy -O srec --srec-len=16 --change-addresses 0x1000000 blob.elf objcopy-s3-16.src && made objcopy-s3-16
-objcopy -O srec --srec-len=32 --srec-forceS3 blob.elf objcopy-forceS3-32.src && made objcopy-forceS3-32
+# made NAME COMMAND...: COMMAND makes NAME.src, a file of data records.
+made() {
+    local name=$1
+    shift
+    if "$@" > made.txt 2>&1 && grep -q '^S[123]' "$name.src" 2>/dev/null; then
+        echo "$name" >> names
+    else
+        fail "its generator failed: $* $(cat made.txt)"
+    fi
+    wanted=$((wanted + 1))
+}
+wanted=0
+: > names
+made objcopy-s1-16 objcopy -O srec --srec-len=16 blob.elf objcopy-s1-16.src
+made objcopy-s1-32 objcopy -O srec --srec-len=32 blob.elf objcopy-s1-32.src
+made objcopy-s2-16 objcopy -O srec --srec-len=16 --change-addresses 0x10000 blob.elf objcopy-s2-16.src
+made objcopy-s2-32 objcopy -O srec --srec-len=32 --change-addresses 0x7f0000 blob.elf objcopy-s2-32.src
+made objcopy-s3-16 objcopy -O srec --srec-len=16 --change-addresses 0x1000000 blob.elf objcopy-s3-16.src
+made objcopy-forceS3-32 objcopy -O srec --srec-len=32 --srec-forceS3 blob.elf objcopy-forceS3-32.src
 generate() {  # generate NAME ADDRESS-LENGTH LINE-LENGTH START END
-    srec_cat -generate "$4" "$5" -repeat-string "tavorin interoperability " \
+    made "$1" srec_cat -generate "$4" "$5" -repeat-string "tavorin interoperability " \
         -execution-start-address "$4" -header "$1" \
-        -address-length="$2" -line-length="$3" -o "$1.src" && made "$1"
+        -address-length="$2" -line-length="$3" -o "$1.src"
 }
 generate srec_cat-2 2 42 0x0000 0xC000
 generate srec_cat-3 3 76 0x20000 0x38000
@@ -89,5 +104,5 @@ while read -r name; do
     fi
     if [ $ok = 1 ]; then echo "ok $name ($(grep -c . "$name.s19") lines, $ends)"; passed=$((passed + 1)); fi
 done < names
-echo "$passed passed, $failed failed"
-[ "$failed" = 0 ]
+echo "$passed passed, $failed failed, of $wanted files"
+[ "$failed" = 0 ] && [ "$passed" = "$wanted" ]

@@ -11,11 +11,10 @@
 #   packages.sh PART BUILD_DIR SOURCE_DIR VERSION     (VERSION: CMake's project version)
 # Where the tools of the deb or the rpm part are missing, the part is skipped
 # (exit status 77, the reason printed); with TAVORIN_TOOLS_REQUIRED set (as
-# tests/all.sh sets it for root, after tests/deps.sh) it fails.  The install
-# part never skips.
+# CI sets it) it fails.  The install part never skips.
 set -u
 part=$1 build=$2 source=$3 version=$4
-. "$source/tests/stages.sh"
+. "$source/tests/tools.sh"
 case $part in
     install) need_tools install/prefix required ;;
     deb | rpm) need_tools "package/$part" ;;

@@ -9,7 +9,7 @@
 //   node page.mjs keyboard MODULES PAGE OUT_DIR CASE_DIR
 //     picks the case's file and downloads ~new.s19 with the keyboard alone.
 // Either fails on any request beyond the page's own file and on any script
-// error.  MODULES holds playwright-core (tests/stages.sh: web_prefix);
+// error.  MODULES holds playwright-core (tests/tools.sh: web_prefix);
 // TAVORIN_CHROMIUM names the browser (default /usr/bin/chromium).
 import { readFileSync, existsSync } from 'node:fs';
 import { createRequire } from 'node:module';

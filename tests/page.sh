@@ -3,12 +3,11 @@
 # that are one input file converted as "tavorin input.s19": no arguments of
 # their own, no set-up, no ~new.s19 before the run, no stream settings.
 #   page.sh cases|keyboard PAGE OUT_DIR SOURCE_DIR
-# Skipped without chromium or the page's npm packages (tests/stages.sh's
+# Skipped without chromium or the page's npm packages (tests/tools.sh's
 # need_tools), unless TAVORIN_TOOLS_REQUIRED is set.
 set -u
 mode=$1 page=$2 out=$3 source=$4
-. "$source/tests/stages.sh"
-load_test_hooks
+. "$source/tests/tools.sh"
 need_tools "page/$mode"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -4,12 +4,15 @@
 # built (the release preset, which sets nothing) and packaged one after the
 # other with nothing set by the caller, give byte-identical packages.
 # (Uncommitted changes are not in the clones.)
-#   reproducible.sh [SOURCE_DIR]      (JOBS: the parallel jobs of the builds)
+#   reproducible.sh [SOURCE_DIR]   (CMAKE_BUILD_PARALLEL_LEVEL: the builds' jobs)
+# The release preset's tests run it apart, by its label (ctest --preset
+# reproducible).
 set -u
 source=$(cd "${1:-$(dirname "$0")/..}" && pwd)
+. "$source/tests/tools.sh"
+need_tools package/reproducible
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 failed=0
 commit=$(git -C "$source" rev-parse HEAD) || { echo "FAIL: $source is not a git checkout"; exit 1; }
 
@@ -19,7 +22,7 @@ for clone in first second-clone-with-a-longer-name; do
     (
         cd "$work/$clone" &&
         cmake --preset release > ../"$clone".log 2>&1 &&
-        cmake --build --preset release -j "$jobs" >> ../"$clone".log 2>&1 &&
+        cmake --build --preset release >> ../"$clone".log 2>&1 &&
         cd build && cpack >> ../../"$clone".log 2>&1
     ) || { echo "FAIL: the build in $clone failed:"; tail -20 "$work/$clone.log"; exit 1; }
     # Apart in time, so that anything taken from the clock would differ.

@@ -1,7 +1,7 @@
 // Makes tavorin.html: web/page.html with tavorin.wasm (base64) and web/page.js
 // bundled with the WASI shim inlined, one file that needs nothing else.
 //   node make_page.mjs NODE_MODULES TAVORIN.WASM VERSION OUTPUT
-// NODE_MODULES holds the shim and esbuild (tests/stages.sh: web_packages).
+// NODE_MODULES holds the shim and esbuild (tests/tools.sh: web_packages).
 import { readFileSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { dirname, join } from 'node:path';
