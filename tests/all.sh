@@ -106,6 +106,14 @@ run_stage() {
     if declare -F "stage_$1" > /dev/null; then "stage_$1"; else run_workflows $(stage_presets "$1"); fi
 }
 stage_reproducible() { one_test bash tests/reproducible.sh; }
+# The coverage stage's line ends with the figures of src/ that its report
+# wrote (tests/coverage.sh): a stage's note, $results/STAGE.note.
+stage_coverage() {
+    local status=0
+    run_workflows coverage || status=1
+    cp build-coverage/coverage/summary.txt "$results/$stage.note" 2>/dev/null
+    return $status
+}
 # The stage's time is shared by its fuzz builds.
 stage_fuzz() {
     local presets
@@ -174,7 +182,7 @@ for stage in $stage_names; do
     fi
 
     echo "== $title"
-    rm -f "$results/$stage.counts" "$results/$stage.skips"
+    rm -f "$results/$stage.counts" "$results/$stage.skips" "$results/$stage.note"
     # A subshell: a stage's exports and traps stay its own.
     ( run_stage "$stage" )
     status=$?
@@ -206,6 +214,7 @@ for stage in $stage_names; do
             line="$line; FAILED: no test ran (counted as 1 failed)"
         fi
         passed=$((passed + p)) failed=$((failed + f)) skipped=$((skipped + s))
+        [ ! -s "$results/$stage.note" ] || line="$line; $(cat "$results/$stage.note")"
         closing+=("$title: $line$checks_note")
     else
         failed=$((failed + 1))

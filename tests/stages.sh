@@ -2,12 +2,13 @@
 # brings each tool: a Debian package, or for zig an npm package.  Sourced by
 # tests/deps.sh and tests/all.sh.
 
-stage_names="release sanitize portable s390x i686 aarch64 armhf windows macos reproducible fuzz"
+stage_names="release sanitize coverage portable s390x i686 aarch64 armhf windows macos reproducible fuzz"
 
 stage_title() {
     case $1 in
         release) echo "release build (musl), install and packages" ;;
         sanitize) echo "AddressSanitizer and UBSan builds, small windows, input read by position and mapped" ;;
+        coverage) echo "coverage of src/ (gcc --coverage, glibc): the release tests, and at the sanitizer builds' sizes" ;;
         portable) echo "build without SSE2 (portable line scan), glibc" ;;
         s390x) echo "s390x build under qemu-user" ;;
         i686) echo "i686 build under qemu-user" ;;
@@ -44,6 +45,7 @@ stage_tools() {
     case $1 in
         release) echo "cmake g++ musl-gcc" ;;
         sanitize) echo "cmake g++" ;;
+        coverage) echo "cmake g++ gcov gcovr" ;;
         portable) echo "cmake g++" ;;
         s390x) echo "cmake s390x-linux-gnu-g++ qemu-s390x-static" ;;
         i686) echo "cmake i686-linux-gnu-g++ qemu-i386-static" ;;
@@ -62,7 +64,7 @@ stage_tools() {
 # page lint and no packages; a sanitizer build no packages.
 stage_checks() {
     case $1 in
-        release | portable) echo "interop/peers doc/manual-page-lints-clean package/deb package/rpm" ;;
+        release | coverage | portable) echo "interop/peers doc/manual-page-lints-clean package/deb package/rpm" ;;
         sanitize) echo "interop/peers doc/manual-page-lints-clean" ;;
         s390x | i686 | aarch64 | armhf | windows) echo "interop/peers" ;;
     esac
@@ -112,6 +114,7 @@ tool_package() {
         qemu-s390x-static | qemu-i386-static | qemu-aarch64-static | qemu-arm-static) echo qemu-user-static ;;
         x86_64-w64-mingw32-g++) echo g++-mingw-w64-x86-64 mingw-w64 ;;
         wine | wineserver | wineboot) echo wine wine64 ;;
+        gcov) echo gcc ;;
         clang++) echo clang ;;
         script) echo bsdutils ;;
         libfuzzer) echo "libclang-rt-${clang_major:-14}-dev" ;;
