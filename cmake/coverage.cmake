@@ -5,8 +5,8 @@
 # for the files of src/: lines and branches per file, the lines never run,
 # and an HTML page, in coverage/ of this build (tests/coverage.sh).
 #   cmake --workflow --preset coverage
-# Every build of this build starts the counts again; the test preset
-# coverage runs the tests, coverage-report the report (label coverage-report).
+# The test preset coverage runs the tests, from no counts, and
+# coverage-report the report (label coverage-report).
 if(NOT CMAKE_CXX_COMPILER_ID STREQUAL GNU)
   message(FATAL_ERROR "TAVORIN_COVERAGE: the counts are gcc's (gcov), not ${CMAKE_CXX_COMPILER_ID}'s")
 endif()
@@ -25,8 +25,11 @@ if(NOT TAVORIN_GCOV)
 endif()
 
 set(coverage_script ${PROJECT_SOURCE_DIR}/tests/coverage.sh)
-add_custom_target(coverage-zero ALL COMMAND bash ${coverage_script} zero ${CMAKE_BINARY_DIR}
-                  COMMENT "Coverage counts of ${CMAKE_BINARY_DIR} started again")
+# The tests' counts start from none: the first test removes those of the runs
+# before (every test of this build and of tests/ needs the fixture
+# coverage-counts; the report does not, and reads them).
+add_test(NAME coverage/zero COMMAND bash ${coverage_script} zero ${CMAKE_BINARY_DIR})
+set_tests_properties(coverage/zero PROPERTIES FIXTURES_SETUP coverage-counts)
 
 # The builds inside this one: each configured from its preset, built with
 # this one, its tests run as one test here (those of the sanitizer builds:
@@ -44,6 +47,7 @@ foreach(build IN LISTS TAVORIN_COVERAGE_BUILDS)
                       INSTALL_COMMAND ""
                       BUILD_ALWAYS ON)
   add_test(NAME coverage/tests-of-${build} COMMAND bash ${coverage_script} tests ${dir})
+  set_tests_properties(coverage/tests-of-${build} PROPERTIES FIXTURES_REQUIRED coverage-counts)
   list(APPEND coverage_dirs ${dir})
 endforeach()
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The steps of the coverage build (cmake/coverage.cmake):
 #   bash tests/coverage.sh zero BUILD_DIR
-# removes the counts of the runs before (every build does);
+# removes the counts of the runs before and the report made of them (the
+# first test);
 #   bash tests/coverage.sh tests BUILD_DIR
 # runs the tests of a build inside the coverage build, as the sanitizer
 # builds run theirs (not the packages, the install, the plain command);
@@ -18,6 +19,7 @@ mode=${1:-}
 case $mode in
     zero)
         find "$2" -name '*.gcda' -delete
+        rm -rf "$2/coverage"
         ;;
     tests)
         ctest --test-dir "$2" -j "${CTEST_PARALLEL_LEVEL:-8}" --output-on-failure --no-tests=error \
