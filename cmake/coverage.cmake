@@ -1,7 +1,8 @@
 # The coverage build (the coverage preset), for a person to read, not a gate:
 # the counts of gcc's --coverage over the tests of this build, at the release
 # sizes, and over those of the builds inside it (TAVORIN_COVERAGE_BUILDS,
-# configure presets at the sizes of the sanitizer builds), reported by gcovr
+# configure presets at the sizes of the sanitizer builds, and without SSE2
+# as the portable build, whose line scan is another), reported by gcovr
 # for the files of src/: lines and branches per file, the lines never run,
 # and an HTML page, in coverage/ of this build (tests/coverage.sh).
 #   cmake --workflow --preset coverage
@@ -37,6 +38,11 @@ set_tests_properties(coverage/zero PROPERTIES FIXTURES_SETUP coverage-counts)
 include(ExternalProject)
 set(coverage_dirs ${CMAKE_BINARY_DIR})
 foreach(build IN LISTS TAVORIN_COVERAGE_BUILDS)
+  # The portable line scan's build means something on x86-64 only.
+  if(build STREQUAL coverage-portable AND NOT CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$")
+    message(STATUS "tavorin: no ${build} build inside the coverage build: this is no x86-64 machine")
+    continue()
+  endif()
   set(dir ${CMAKE_BINARY_DIR}/${build})
   ExternalProject_Add(${build}
                       SOURCE_DIR ${PROJECT_SOURCE_DIR}
