@@ -8,7 +8,7 @@ stage_title() {
     case $1 in
         release) echo "release build (musl), install and packages" ;;
         sanitize) echo "AddressSanitizer and UBSan builds, small windows, input read by position and mapped" ;;
-        coverage) echo "coverage of src/ (gcc --coverage, glibc): the release tests, and at the sanitizer builds' sizes" ;;
+        coverage) echo "coverage of src/ (gcc --coverage, glibc): the native builds' tests, at their sizes" ;;
         portable) echo "build without SSE2 (portable line scan), glibc" ;;
         s390x) echo "s390x build under qemu-user" ;;
         i686) echo "i686 build under qemu-user" ;;
