@@ -36,6 +36,12 @@ case $mode in
         traces=()
         for dir in "$@"; do
             name=$(basename "$dir")
+            # A build without counts ran no test since the counts were
+            # removed: a report without it would be of less than it says.
+            if [ -z "$(find "$dir/CMakeFiles/tavorin.dir" -name '*.gcda' 2>/dev/null | head -n 1)" ]; then
+                echo "FAIL: no counts in $dir: run its tests first (ctest --preset coverage)"
+                exit 1
+            fi
             "$gcovr" --root . --filter 'src/' --gcov-executable "$gcov" \
                 --json "$out/builds/$name.json" "$dir/CMakeFiles/tavorin.dir"
             traces+=(--add-tracefile "$out/builds/$name.json")
