@@ -135,7 +135,9 @@ done
 wait
 
 # junit_results FILE: one line a test of a CTest JUnit file:
-# "passed|NAME|", "failed|NAME|", "skipped|NAME|REASON".  A skipped test's
+# "passed|NAME|", "failed|NAME|", "skipped|NAME|REASON", and "note|NAME|TEXT"
+# for each line "NOTE: TEXT" a passing test printed (the coverage report's
+# figures), which goes onto its stage's line.  A skipped test's
 # reason is the line it printed that starts with "SKIP WHAT: ", else its last
 # line of output, else CTest's word.  A test that did not run for another
 # reason than a skip (a fixture that failed) counts as failed.
@@ -150,7 +152,7 @@ junit_results() {
             gsub(/&#10;/, " ", s); gsub(/&#13;/, "", s); gsub(/&amp;/, "\\&", s); gsub(/\r/, "", s)
             return s
         }
-        /<testcase / { name = text(attr($0, "name")); status = attr($0, "status"); message = ""; said = ""; last = ""; out = 0 }
+        /<testcase / { name = text(attr($0, "name")); status = attr($0, "status"); message = ""; said = ""; last = ""; note = ""; out = 0 }
         /<skipped message=/ { message = text(attr($0, "message")) }
         /<system-out>/ { out = 1; sub(/.*<system-out>/, "") }
         out {
@@ -158,9 +160,11 @@ junit_results() {
             if (sub(/<\/system-out>.*/, "", line)) out = 0
             line = text(line)
             if (said == "" && line ~ /^SKIP [^ ]*: /) { said = line; sub(/^SKIP [^ ]*: /, "", said) }
+            if (line ~ /^NOTE: /) note = note (note == "" ? "" : "; ") substr(line, 7)
             if (line ~ /[^ \t]/) last = line
         }
         /<\/testcase>/ {
+            if (status == "run" && note != "") print "note|" name "|" note
             if (status == "run") print "passed|" name "|"
             else if (status == "notrun" && (message ~ /^SKIP_RETURN_CODE/ || message == "Disabled")) {
                 reason = said != "" ? said : last != "" ? last : message
@@ -182,7 +186,7 @@ for stage in $selected; do
         esac
         continue
     fi
-    p=0 f=0 s=0 status=0 results=0 lacking='' packages='' details=()
+    p=0 f=0 s=0 status=0 results=0 lacking='' packages='' npm_lines='' notes='' details=()
     : > "$logs/$stage.log.new"
     for preset in $(stage_presets "$stage"); do
         cat "$logs/$preset.log" >> "$logs/$stage.log.new" 2>/dev/null
@@ -193,17 +197,27 @@ for stage in $selected; do
             results=1
             while IFS='|' read -r result name reason; do
                 case $result in
+                    note) notes="$notes; $reason" ;;
                     passed) p=$((p + 1)) ;;
                     failed) f=$((f + 1)); details+=("  failed: $name ($test_preset)") ;;
                     skipped)
                         s=$((s + 1))
                         details+=("  skipped: $name ($test_preset): $reason")
                         case $reason in
-                            *"missing: apt-get install "*)
+                            *" missing: apt-get install "* | *" missing: npm install "*)
                                 case " $lacking " in *" $name "*) ;; *) lacking="$lacking $name" ;; esac
-                                for package in ${reason##*missing: apt-get install }; do
+                                install=${reason##* missing: }
+                                apt=
+                                case $install in "apt-get install "*) apt=${install#apt-get install }; apt=${apt%% && *} ;; esac
+                                for package in $apt; do
                                     case " $packages " in *" $package "*) ;; *) packages="$packages $package" ;; esac
                                 done
+                                case $install in
+                                    *"npm install "*)
+                                        npm_line="npm install ${install#*npm install }"
+                                        case "|$npm_lines|" in *"|$npm_line|"*) ;; *) npm_lines="$npm_lines|$npm_line" ;; esac
+                                        ;;
+                                esac
                                 ;;
                         esac
                         ;;
@@ -234,13 +248,18 @@ for stage in $selected; do
     fi
     if [ -n "$lacking" ]; then
         lacking=${lacking# }
-        line="$line; skipped for want of tools: ${lacking// /, } (apt-get install${packages})"
+        installs=
+        [ -z "$packages" ] || installs="apt-get install$packages"
+        npm_lines=${npm_lines#|}
+        [ -z "$npm_lines" ] || installs="${installs:+$installs && }${npm_lines//|/ && }"
+        line="$line; skipped for want of tools: ${lacking// /, } ($installs)"
         checks_skipped=$((checks_skipped + $(echo "$lacking" | wc -w)))
         check_stages=$((check_stages + 1))
         for name in $lacking; do
             case " $check_names " in *" $name "*) ;; *) check_names="$check_names $name" ;; esac
         done
     fi
+    line="$line$notes"
     [ $f = 0 ] || failing+=("$stage")
     passed=$((passed + p)) failed=$((failed + f)) skipped=$((skipped + s))
     closing+=("$line" "${details[@]}")

@@ -111,7 +111,7 @@ if [ -f "$case_dir/setup.sh" ]; then
     CASE_DIR="$case_dir" bash "$case_dir/setup.sh" || fail "setup.sh failed"
 fi
 
-trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work" "$work.stdout" "$work.console" "$work.again" "$work.fifo" "$work.setup-errors" ${generated:-}' EXIT
+trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work" "$work.gcov" "$work.gcov-errors" "$work.stdout" "$work.console" "$work.again" "$work.fifo" "$work.setup-errors" ${generated:-}' EXIT
 (
     exec > "$work.stdout" 2> "$work.console" < /dev/null
     if [ -f "$case_dir/streams" ]; then
@@ -131,7 +131,12 @@ trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work" "$work.stdout" "$work.con
             esac
         done 3< "$case_dir/streams"
     fi
-    [ -f "$case_dir/file-size-limit" ] && ulimit -f "$(cat "$case_dir/file-size-limit")"
+    if [ -f "$case_dir/file-size-limit" ]; then
+        # A coverage build writes its counts as the program ends, which the
+        # limit stops: they and libgcov's complaint go aside, off the console.
+        export GCOV_PREFIX="$work.gcov" GCOV_ERROR_FILE="$work.gcov-errors"
+        ulimit -f "$(cat "$case_dir/file-size-limit")"
+    fi
     exec timeout 60 "$@" "${args[@]}"
 )
 status=$?

@@ -8,6 +8,7 @@
 stage_table='
 release   release                   cmake g++ musl-gcc=musl-tools
 sanitize  sanitize,sanitize-mapped  cmake g++
+coverage  coverage                  cmake g++ gcov=gcc gcovr
 portable  portable                  cmake g++
 s390x     s390x                     cmake s390x-linux-gnu-g++=g++-s390x-linux-gnu qemu-s390x-static=qemu-user-static
 i686      i686                      cmake i686-linux-gnu-g++=g++-i686-linux-gnu qemu-i386-static=qemu-user-static
