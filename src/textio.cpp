@@ -90,7 +90,7 @@ struct TextIn {
     int in_line;                // reading a stored line into stored_lines
     TextPos ahead_base;         // file offset of stored_lines[0]
     long ahead_len;             // bytes valid in stored_lines
-    long ahead_read;            // bytes the last read of stored lines asked for
+    TextPos run_from;           // where the stored lines read last in file order begin
     TextPos next_line;          // where the stored line read last ends
 };
 
@@ -211,8 +211,8 @@ TextIn *TextOpenIn(const char *name)
     in->kept = 0;
     in->in_line = 0;
     in->ahead_base = 0;
-    in->ahead_len = in->ahead_read = 0;
-    in->next_line = -1;
+    in->ahead_len = 0;
+    in->run_from = in->next_line = -1;
     in->mapped = OsMapsFiles() && in->opened.size > 0;
     return in;
 }
@@ -414,24 +414,25 @@ static inline void GiveStoredLine(const unsigned char *text, int length, TextLin
 // Any other stored line is read by position into a buffer of its own, the
 // window staying where it is, so that however the stored lines lie each
 // costs about its own bytes: the line and its CR LF in one read; when the
-// lines come in file order, each read twice as much as the one before (up
-// to the buffer's size), so that a block of records costs a few reads and
-// at most about its own bytes again; a line with carriage returns inside a
-// piece at a time.
+// lines come in file order, as much as they have taken since they began to
+// (up to the buffer's size), so that a block of records costs a few reads
+// and what is read but not taken is at most what was; a line with carriage
+// returns inside a piece at a time.
 __attribute__((noinline)) static void ReadStoredLine(TextIn *in, TextPos pos, int length, TextLine *line)
 {
     long end = StoredLineEnd(stored_lines, in->ahead_base, in->ahead_len, pos, length);
     if (end) {
+        // Taken in file order: the lines were read ahead.
         GiveStoredLine(stored_lines + (pos - in->ahead_base), length, line);
         in->next_line = in->ahead_base + end;
         return;
     }
     long want = length + 2;
-    if (pos == in->next_line) {
-        long more = 2 * in->ahead_read;
-        want = more > kAhead ? kAhead : more > want ? more : want;
+    if (pos != in->next_line) {
+        in->run_from = pos;
+    } else if (pos - in->run_from > want) {
+        want = pos - in->run_from > kAhead ? kAhead : (long)(pos - in->run_from);
     }
-    in->ahead_read = want;
     const unsigned char *win = in->win;
     TextPos base = in->base;
     long len = in->len, at = in->at;
