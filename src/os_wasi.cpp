@@ -42,6 +42,7 @@ static void StateFrom(const struct stat *st, OsFileState *state)
     state->index = (unsigned long long)st->st_ino;
     state->size = (OsOffset)st->st_size;
     state->modified = (unsigned long long)st->st_mtim.tv_sec * 1000000000ULL + (unsigned long long)st->st_mtim.tv_nsec;
+    state->changed = (unsigned long long)st->st_ctim.tv_sec * 1000000000ULL + (unsigned long long)st->st_ctim.tv_nsec;
 }
 
 int OsStateOf(OsFile f, OsFileState *state)
