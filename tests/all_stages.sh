@@ -178,7 +178,12 @@ expect_line "the build of $(stage_presets "$first" | cut -d' ' -f1) fails"
 expect_line "$last: FAILED before its tests ran (counted as 1 failed)"
 expect_line "  passed when run again: t/two"
 n=$(stage_presets "$repeated" | wc -w)
-expect_line "$repeated: ran: $((n + 1)) passed, 0 failed, $((n - 1)) skipped"
+# A line names its skips only when there are some.
+if [ $n = 1 ]; then
+    expect_line "$repeated: ran: 2 passed, 0 failed"
+else
+    expect_line "$repeated: ran: $((n + 1)) passed, 0 failed, $((n - 1)) skipped"
+fi
 for stage in $(fit_names $stage_names); do
     case $stage in "$first" | "$second" | "$last" | "$repeated") continue ;; esac
     n=$(stage_presets "$stage" | wc -w)
