@@ -59,10 +59,11 @@ def part(name):
     return "%d of %d (%.1f%%)" % (got, total, 100.0 * got / total if total else 100.0)
 print("coverage of src/: lines %s, branches %s" % (part("line"), part("branch")))
 PY
+        # The full run puts this line on the stage's line (tests/all.sh); first,
+        # since CTest keeps only the first KiB of a passing test's output.
+        echo "NOTE: $(cat "$out/summary.txt")"
         cat "$out/lines.txt" "$out/branches.txt"
         echo "The report: $out/index.html"
-        # The full run puts this line on the stage's line (tests/all.sh).
-        echo "NOTE: $(cat "$out/summary.txt")"
         ;;
     *)
         echo "usage: bash tests/coverage.sh zero|tests|report ..." >&2
