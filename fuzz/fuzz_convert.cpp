@@ -16,7 +16,8 @@
 
 #include "../src/tavorin.h"
 
-namespace {
+namespace
+{
 
 const char kInvalid[] = " ERROR: Invalid S-Record Format.\n\r";
 const char kTooLarge[] = " ERROR: S-Record is too large\n\r";
@@ -143,9 +144,8 @@ Expected Model(const uint8_t *data, size_t size)
     if (!termination) return {2, e.output, stored.size() == kRecordMax ? kTooLarge : kInvalid};
     std::stable_sort(stored.begin(), stored.end(), [](const Stored &a, const Stored &b) {
         if (a.rank != b.rank) return a.rank < b.rank;
-        return std::lexicographical_compare(
-            a.address.begin(), a.address.end(), b.address.begin(), b.address.end(),
-            [](char x, char y) { return (unsigned char)x < (unsigned char)y; });
+        return std::lexicographical_compare(a.address.begin(), a.address.end(), b.address.begin(), b.address.end(),
+                                            [](char x, char y) { return (unsigned char)x < (unsigned char)y; });
     });
     for (const Stored &s : stored) e.output += Crlf(At(s.text, 1) == '2' ? Widened(s.text, '3') : s.text);
     const std::string &t = termination->text;
@@ -200,7 +200,7 @@ void CheckKeyOrder()
     }
 }
 
-}  // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

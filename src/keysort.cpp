@@ -72,7 +72,7 @@ static uint64_t FoldedAddress(const unsigned char *key)
     uint64_t at_least_a = low + 0x1F1F1F1F1F1F1F1FULL;   // bit 7 set where >= 'a'
     uint64_t above_z = low + 0x0505050505050505ULL;      // bit 7 set where > 'z'
     uint64_t lower = at_least_a & ~above_z & ~v & high_bits;
-    return v - (lower >> 2);                             // 0x80 >> 2 is the case bit
+    return v - (lower >> 2);   // 0x80 >> 2 is the case bit
 }
 
 // The folded address as its 32-bit value, when all eight characters are

@@ -106,7 +106,7 @@ static char *reserved;
 static size_t reserved_length;
 static char *map_start;
 static size_t map_length;
-static char *page_replaced;            // the last page put back as zeros
+static char *page_replaced;   // the last page put back as zeros
 static volatile sig_atomic_t map_lost;
 static volatile sig_atomic_t map_zeroed;   // the whole mapping is zeros now
 static long page_size;
@@ -265,8 +265,7 @@ OsFile OsOpenOutput(const char *name, const OsFileState *keep)
     if (fstat(f, &mine) != 0 ||
         (keep && (unsigned long long)mine.st_dev == keep->volume && (unsigned long long)mine.st_ino == keep->index) ||
         (S_ISREG(mine.st_mode) && flock(f, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) ||
-        (S_ISREG(mine.st_mode) && mine.st_size > 0 && ftruncate(f, 0) != 0) ||
-        fcntl(f, F_SETFL, 0) != 0) {
+        (S_ISREG(mine.st_mode) && mine.st_size > 0 && ftruncate(f, 0) != 0) || fcntl(f, F_SETFL, 0) != 0) {
         close(f);
         return OS_NO_FILE;
     }

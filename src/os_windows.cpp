@@ -58,12 +58,11 @@ static long FromUtf8(const unsigned char *s, long n, wchar_t *out, int *units)
     if (c >= 0xC2 && c <= 0xDF && Follows(s, n, 1)) {
         c = (c & 0x1F) << 6 | (s[1] & 0x3F);
         len = 2;
-    } else if (c >= 0xE0 && c <= 0xEF && Follows(s, n, 1) && Follows(s, n, 2) &&
-               (c > 0xE0 || s[1] >= 0xA0)) {
+    } else if (c >= 0xE0 && c <= 0xEF && Follows(s, n, 1) && Follows(s, n, 2) && (c > 0xE0 || s[1] >= 0xA0)) {
         c = (c & 0x0F) << 12 | (unsigned long)(s[1] & 0x3F) << 6 | (s[2] & 0x3F);
         len = 3;
-    } else if (c >= 0xF0 && c <= 0xF4 && Follows(s, n, 1) && Follows(s, n, 2) && Follows(s, n, 3) &&
-               (c > 0xF0 || s[1] >= 0x90) && (c < 0xF4 || s[1] < 0x90)) {
+    } else if (c >= 0xF0 && c <= 0xF4 && Follows(s, n, 1) && Follows(s, n, 2) && Follows(s, n, 3) && (c > 0xF0 || s[1] >= 0x90) &&
+               (c < 0xF4 || s[1] < 0x90)) {
         c = (c & 0x07) << 18 | (unsigned long)(s[1] & 0x3F) << 12 | (unsigned long)(s[2] & 0x3F) << 6 | (s[3] & 0x3F);
         out[0] = (wchar_t)(0xD800 + ((c - 0x10000) >> 10));
         out[1] = (wchar_t)(0xDC00 + ((c - 0x10000) & 0x3FF));
@@ -236,8 +235,8 @@ OsFile OsOpenInput(const char *name, OsFileState *state)
     // consoles and devices open but are not disk files.
     const wchar_t *path = FullPath(name);
     if (!path) return OS_NO_FILE;
-    HANDLE f = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, NULL, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, NULL);
+    HANDLE f = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                           NULL);
     if (f == INVALID_HANDLE_VALUE) return OS_NO_FILE;
     if (GetFileType(f) != FILE_TYPE_DISK || OsStateOf((OsFile)f, state)) {
         CloseHandle(f);

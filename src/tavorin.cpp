@@ -117,16 +117,13 @@ static void SetAddressKey(char *key, const char *line)
         memset(key, '0', 2);
         memcpy(key + 2, line + 4, 6);
         break;
-    case '3':
-        memcpy(key, line + 4, 8);
-        break;
+    case '3': memcpy(key, line + 4, 8); break;
     case '5':
     case '6':
         // Count records sort after the data records they count.
         key[1] = COUNT_MARK;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -282,8 +279,7 @@ __attribute__((flatten)) static int WriteSorted(void)
         // long as their lines follow it in the input and are written as
         // read: in one copy, each checked after.
         if (in_order && !widen) {
-            int n = TextCopyLinesAt(fin, fout, filepos + lcnt + 1, filelen + lcnt + 1, loopcount - lcnt - 1,
-                                    IsWrittenAsRead);
+            int n = TextCopyLinesAt(fin, fout, filepos + lcnt + 1, filelen + lcnt + 1, loopcount - lcnt - 1, IsWrittenAsRead);
             while (n-- > 0) {
                 lcnt++;
                 TextGetLineAt(fin, filepos[lcnt], filelen[lcnt], &line);

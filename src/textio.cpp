@@ -84,14 +84,14 @@ struct TextIn {
     long len;                   // bytes valid in win
     long at;                    // index of the next byte; may equal len
     int err;
-    TextPos keep_from;          // -1: nothing needs keeping
-    int kept;                   // the window is the one kept from keep_from, or stays
-    int mapped;                 // the window is a mapping, not the buffer
-    int in_line;                // reading a stored line into stored_lines
-    TextPos ahead_base;         // file offset of stored_lines[0]
-    long ahead_len;             // bytes valid in stored_lines
-    TextPos run_from;           // where the stored lines read last in file order begin
-    TextPos next_line;          // where the stored line read last ends
+    TextPos keep_from;    // -1: nothing needs keeping
+    int kept;             // the window is the one kept from keep_from, or stays
+    int mapped;           // the window is a mapping, not the buffer
+    int in_line;          // reading a stored line into stored_lines
+    TextPos ahead_base;   // file offset of stored_lines[0]
+    long ahead_len;       // bytes valid in stored_lines
+    TextPos run_from;     // where the stored lines read last in file order begin
+    TextPos next_line;    // where the stored line read last ends
 };
 
 static TextIn the_input;
@@ -503,10 +503,7 @@ int TextChanged(TextIn *in)
     return in->err;
 }
 
-void TextKeepFrom(TextIn *in, TextPos pos)
-{
-    in->keep_from = pos;
-}
+void TextKeepFrom(TextIn *in, TextPos pos) { in->keep_from = pos; }
 
 // ---- output -----------------------------------------------------------------
 
@@ -647,10 +644,7 @@ static void PutText(OsFile f, const char *text, long n)
     }
 }
 
-void ConsolePut(const char *text)
-{
-    PutText(OsStderr(), text, (long)strlen(text));
-}
+void ConsolePut(const char *text) { PutText(OsStderr(), text, (long)strlen(text)); }
 
 void StdoutPut(const char *text)
 {

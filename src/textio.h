@@ -16,11 +16,11 @@ struct TextOut;
 
 // How a read ended: bits of TextLine's `outcome`.
 enum {
-    TEXT_LF = 1,        // at a line feed, which is not among the characters
-    TEXT_CUT = 2,       // at the most one read stores, the line going on
-    TEXT_NUL = 4,       // a NUL is among the characters
-    TEXT_END = 8,       // at the end of the input, before a line feed
-    TEXT_FAILED = 16    // reading the file failed, or it lost a mapped page
+    TEXT_LF = 1,       // at a line feed, which is not among the characters
+    TEXT_CUT = 2,      // at the most one read stores, the line going on
+    TEXT_NUL = 4,      // a NUL is among the characters
+    TEXT_END = 8,      // at the end of the input, before a line feed
+    TEXT_FAILED = 16   // reading the file failed, or it lost a mapped page
 };
 
 // One line, as a read gives it: its characters, and how the read ended.

@@ -10,7 +10,8 @@
 
 #include "keysort.h"
 
-namespace {
+namespace
+{
 
 // Address characters as the scan stores them (NULs after the first NUL), in
 // ascending order; `tie` marks an address that folds to the one before it,
@@ -21,11 +22,11 @@ struct Entry {
 };
 
 const Entry kTable[] = {
-    {"", 0},                 // no address: S4, S7 and other types, a short S3 line
+    {"", 0},   // no address: S4, S7 and other types, a short S3 line
     {"", 1},
-    {"\n", 0},               // an S3 line that ends after its count
+    {"\n", 0},   // an S3 line that ends after its count
     {" 1", 0},
-    {"0000", 0},             // an S1 line that ends after its type
+    {"0000", 0},   // an S1 line that ends after its type
     {"0000\n", 0},
     {"00000000", 0},
     {"00000001", 0},
@@ -36,7 +37,7 @@ const Entry kTable[] = {
     {"0000000f", 1},
     {"000000FF", 0},
     {"00000100", 0},
-    {"00000@00", 0},         // '@' is just below 'A'
+    {"00000@00", 0},   // '@' is just below 'A'
     {"00000G00", 0},
     {"00000g00", 1},
     {"0000AB00", 0},
@@ -45,15 +46,25 @@ const Entry kTable[] = {
     {"0000FF00", 0},
     {"0000ZZ00", 0},
     {"0000zz00", 1},
-    {"0000[[00", 0},         // '[' is just above 'Z'
-    {"0000``00", 0},         // '`' is just below 'a'
-    {"0000{{00", 0},         // '{' is just above 'z'
+    {"0000[[00", 0},   // '[' is just above 'Z'
+    {"0000``00", 0},   // '`' is just below 'a'
+    {"0000{{00", 0},   // '{' is just above 'z'
     {"0000~~00", 0},
-    {"0000\x7f\x7f" "00", 0},
-    {"0000\x80\x80" "00", 0},
-    {"0000\xc1\xc1" "00", 0},   // 'A' with the high bit: no letter
-    {"0000\xe1\xe1" "00", 0},   // 'a' with the high bit: not folded
-    {"0000\xff\xff" "00", 0},
+    {"0000\x7f\x7f"
+     "00",
+     0},
+    {"0000\x80\x80"
+     "00",
+     0},
+    {"0000\xc1\xc1"
+     "00",
+     0},   // 'A' with the high bit: no letter
+    {"0000\xe1\xe1"
+     "00",
+     0},   // 'a' with the high bit: not folded
+    {"0000\xff\xff"
+     "00",
+     0},
     {"00FFFFFF", 0},
     {"01000000", 0},
     {"7FFFFFFF", 0},
@@ -63,7 +74,7 @@ const Entry kTable[] = {
     {"ffffffff", 1},
     {"G0000000", 0},
     {"\x80", 0},
-    {"\0#", 0},              // count records (S5, S6): the count mark
+    {"\0#", 0},   // count records (S5, S6): the count mark
     {"\0#", 1},
 };
 const unsigned kEntries = sizeof kTable / sizeof kTable[0];
@@ -152,8 +163,8 @@ void CheckDefinition(void)
             while (k <= hi && kTable[k].tie) k++;
             int expected = k > hi ? 0 : Sign((int)a - (int)b);
             if (Sign(sort_function(x, y)) != expected) {
-                printf("FAIL sort_function: entries %u and %u give %d, the table %d\n", a, b,
-                       Sign(sort_function(x, y)), expected);
+                printf("FAIL sort_function: entries %u and %u give %d, the table %d\n", a, b, Sign(sort_function(x, y)),
+                       expected);
                 failures++;
             }
         }
@@ -208,7 +219,7 @@ void HexKeys(const char *what, unsigned n, unsigned base, unsigned span, int arr
     SortAndCheck(what, n, arrangement > 0);
 }
 
-}  // namespace
+}   // namespace
 
 int main(void)
 {

@@ -12,6 +12,7 @@
 tool_checks='
 interop/peers               objcopy=binutils srec_cat=srecord srec_cmp=srecord srec_info=srecord gzip
 doc/manual-page-lints-clean mandoc groff=groff-base
+format/clang-format         clang-format
 package/deb                 dpkg dpkg-deb=dpkg lintian gzip
 package/rpm                 rpm rpmbuild=rpm rpmlint rpm2cpio cpio gzip
 package/reproducible        git dpkg-deb=dpkg rpmbuild=rpm gzip
