@@ -23,6 +23,7 @@
 #                  channel's expected file then
 #   file-size-limit  the file-size limit for the run (ulimit -f, in KiB)
 #   posix-only     why the case means nothing on Windows
+#   not-wasi       why the case means nothing under node's WASI
 #   needs-nonroot  why the case means nothing when run as root
 #   needs-file     a file of the system the case reads (its path), then what
 #                  it is: the case is skipped where it does not exist
@@ -51,6 +52,7 @@ skip_if() {
 }
 [ "$(id -u)" = 0 ] && skip_if needs-nonroot "running as root"
 [ -n "${TAVORIN_WINDOWS:-}" ] && skip_if posix-only "not on Windows"
+[ -n "${TAVORIN_WASI:-}" ] && skip_if not-wasi "not under node's WASI"
 if [ -f "$case_dir/needs-file" ]; then
     needed=$(head -n 1 "$case_dir/needs-file")
     if [ ! -e "$needed" ]; then
