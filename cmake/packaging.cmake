@@ -14,7 +14,7 @@ if(NOT git_result EQUAL 0 OR source_date_epoch STREQUAL "")
 endif()
 
 # The manual page's footer names the project's version (.TH ... "tavorin
-# 3.1.0"): a page that names another version stops the configuration.
+# 3.0.3"): a page that names another version stops the configuration.
 file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/doc/tavorin.1 manual_title REGEX "^\\.TH ")
 string(REPLACE "." "\\." version_pattern ${PROJECT_VERSION})
 if(NOT manual_title MATCHES "\"tavorin ${version_pattern}\"")

@@ -1,8 +1,10 @@
-// The system's calls on POSIX systems: descriptors, pread, mmap.
+// The system's calls on POSIX systems: opening files, mmap, signals, locks
+// (the calls on descriptors that WASI shares are os_descriptors.cpp).
 // File offsets are 64 bits on 32-bit systems too.
 #define _FILE_OFFSET_BITS 64
 
 #include "os.h"
+#include "os_descriptors.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -33,31 +35,6 @@ static int AboveStandard(int fd)
     return moved;
 }
 
-static void StateFrom(const struct stat *st, OsFileState *state)
-{
-    // The times of last change and of last status change to the nanosecond:
-    // macOS names them st_mtimespec and st_ctimespec, the other systems
-    // st_mtim and st_ctim.
-#ifdef __APPLE__
-    const struct timespec *modified = &st->st_mtimespec, *changed = &st->st_ctimespec;
-#else
-    const struct timespec *modified = &st->st_mtim, *changed = &st->st_ctim;
-#endif
-    state->volume = (unsigned long long)st->st_dev;
-    state->index = (unsigned long long)st->st_ino;
-    state->size = (OsOffset)st->st_size;
-    state->modified = (unsigned long long)modified->tv_sec * 1000000000ULL + (unsigned long long)modified->tv_nsec;
-    state->changed = (unsigned long long)changed->tv_sec * 1000000000ULL + (unsigned long long)changed->tv_nsec;
-}
-
-int OsStateOf(OsFile f, OsFileState *state)
-{
-    struct stat st;
-    if (fstat((int)f, &st) != 0) return 1;
-    StateFrom(&st, state);
-    return 0;
-}
-
 OsFile OsOpenInput(const char *name, OsFileState *state)
 {
     // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; no other
@@ -69,17 +46,8 @@ OsFile OsOpenInput(const char *name, OsFileState *state)
         close(f);
         return OS_NO_FILE;
     }
-    StateFrom(&st, state);
+    OsStateFromStat(&st, state);
     return f;
-}
-
-long OsReadAt(OsFile f, unsigned char *buf, long n, OsOffset pos)
-{
-    for (;;) {
-        ssize_t got = pread((int)f, buf, (size_t)n, (off_t)pos);
-        if (got >= 0) return (long)got;
-        if (errno != EINTR) return -1;
-    }
 }
 
 // ---- mapping ----------------------------------------------------------------
@@ -262,36 +230,11 @@ OsFile OsOpenOutput(const char *name, const OsFileState *keep)
     int f = AboveStandard(open(name, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666));
     if (f < 0) return OS_NO_FILE;
     struct stat mine;
-    if (fstat(f, &mine) != 0 ||
-        (keep && (unsigned long long)mine.st_dev == keep->volume && (unsigned long long)mine.st_ino == keep->index) ||
+    if (fstat(f, &mine) != 0 || (keep && OsSameFile(&mine, keep)) ||
         (S_ISREG(mine.st_mode) && flock(f, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) ||
         (S_ISREG(mine.st_mode) && mine.st_size > 0 && ftruncate(f, 0) != 0) || fcntl(f, F_SETFL, 0) != 0) {
         close(f);
         return OS_NO_FILE;
     }
     return f;
-}
-
-long OsWrite(OsFile f, const char *buf, long n)
-{
-    for (;;) {
-        ssize_t put = write((int)f, buf, (size_t)n);
-        if (put >= 0) return (long)put;
-        if (errno != EINTR) return -1;
-    }
-}
-
-// A terminal takes the bytes.
-long OsWriteText(OsFile f, const char *text, long n) { return OsWrite(f, text, n); }
-
-int OsClose(OsFile f) { return close((int)f) == 0 ? 0 : 1; }
-
-OsFile OsStdout(void) { return 1; }
-OsFile OsStderr(void) { return 2; }
-
-int OsIsFile(OsFile f, const OsFileState *state)
-{
-    struct stat st;
-    return fstat((int)f, &st) == 0 && S_ISREG(st.st_mode) && (unsigned long long)st.st_dev == state->volume &&
-           (unsigned long long)st.st_ino == state->index;
 }

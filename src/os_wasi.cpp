@@ -1,6 +1,7 @@
-// The system's calls under WASI (wasm32-wasi): descriptors and positioned
-// reads through the C library's WASI layer.  WASI has no mapping, no signals
-// and no locks, and what their absence means for a run is written here once:
+// The system's calls under WASI (wasm32-wasi), through the C library's WASI
+// layer (the calls on descriptors that POSIX shares are os_descriptors.cpp).
+// WASI has no mapping, no signals and no locks, and what their absence means
+// for a run is written here once:
 // - No mapping: the input is read by position in chunks, as on Windows.  A
 //   file that another process shortens while it is read ends in the read
 //   failure, found by the reads or by the check of the file's state at the
@@ -15,6 +16,7 @@
 //   neither.  The web page runs each conversion in a folder of its own in
 //   memory, where no second run can meet it.
 #include "os.h"
+#include "os_descriptors.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -36,23 +38,6 @@ void OsStart(void)
 // main's arguments are the bytes as given.
 void OsArguments(int *, char ***) {}
 
-static void StateFrom(const struct stat *st, OsFileState *state)
-{
-    state->volume = (unsigned long long)st->st_dev;
-    state->index = (unsigned long long)st->st_ino;
-    state->size = (OsOffset)st->st_size;
-    state->modified = (unsigned long long)st->st_mtim.tv_sec * 1000000000ULL + (unsigned long long)st->st_mtim.tv_nsec;
-    state->changed = (unsigned long long)st->st_ctim.tv_sec * 1000000000ULL + (unsigned long long)st->st_ctim.tv_nsec;
-}
-
-int OsStateOf(OsFile f, OsFileState *state)
-{
-    struct stat st;
-    if (fstat((int)f, &st) != 0) return 1;
-    StateFrom(&st, state);
-    return 0;
-}
-
 OsFile OsOpenInput(const char *name, OsFileState *state)
 {
     int f = open(name, O_RDONLY);
@@ -62,17 +47,8 @@ OsFile OsOpenInput(const char *name, OsFileState *state)
         close(f);
         return OS_NO_FILE;
     }
-    StateFrom(&st, state);
+    OsStateFromStat(&st, state);
     return f;
-}
-
-long OsReadAt(OsFile f, unsigned char *buf, long n, OsOffset pos)
-{
-    for (;;) {
-        ssize_t got = pread((int)f, buf, (size_t)n, (off_t)pos);
-        if (got >= 0) return (long)got;
-        if (errno != EINTR) return -1;
-    }
 }
 
 // No mapping: the text streams read by position.
@@ -89,34 +65,10 @@ OsFile OsOpenOutput(const char *name, const OsFileState *keep)
     int f = open(name, O_WRONLY | O_CREAT, 0666);
     if (f < 0) return OS_NO_FILE;
     struct stat mine;
-    if (fstat(f, &mine) != 0 ||
-        (keep && (unsigned long long)mine.st_dev == keep->volume && (unsigned long long)mine.st_ino == keep->index) ||
+    if (fstat(f, &mine) != 0 || (keep && OsSameFile(&mine, keep)) ||
         (S_ISREG(mine.st_mode) && mine.st_size > 0 && ftruncate(f, 0) != 0)) {
         close(f);
         return OS_NO_FILE;
     }
     return f;
-}
-
-long OsWrite(OsFile f, const char *buf, long n)
-{
-    for (;;) {
-        ssize_t put = write((int)f, buf, (size_t)n);
-        if (put >= 0) return (long)put;
-        if (errno != EINTR) return -1;
-    }
-}
-
-long OsWriteText(OsFile f, const char *text, long n) { return OsWrite(f, text, n); }
-
-int OsClose(OsFile f) { return close((int)f) == 0 ? 0 : 1; }
-
-OsFile OsStdout(void) { return 1; }
-OsFile OsStderr(void) { return 2; }
-
-int OsIsFile(OsFile f, const OsFileState *state)
-{
-    struct stat st;
-    return fstat((int)f, &st) == 0 && S_ISREG(st.st_mode) && (unsigned long long)st.st_dev == state->volume &&
-           (unsigned long long)st.st_ino == state->index;
 }
