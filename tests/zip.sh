@@ -97,5 +97,6 @@ resources "$build/tavorin.exe"
 resources "$work/unpacked/tavorin.exe"
 cmp -s "$work/run-unpacked/~new.s19" "$work/run-$(basename "$build")/~new.s19" || fail "the zip's tavorin.exe converts otherwise"
 [ $failed = 0 ] || exit 1
-echo "ok zip"
+[ -e "$page" ] && { echo "ok zip"; exit 0; }
+echo "ok zip, but for tavorin.html"
 need_tools package/zip
