@@ -2,11 +2,11 @@
 # The Windows zip holds tavorin.exe, its own README, the licence, the manual
 # page as HTML (manual.html) and the web page (tavorin.html), at its top, and
 # the tavorin.exe in it converts the shipped example as the build's does.
-# Without the page's tools (tests/tools.sh, package/zip) the zip holds no
-# page: the rest is checked, then the check skips (fails where tools are
-# required).  Both executables carry the version resource
-# (the project's version, the licence's copyright line) and the manifest
-# (long paths, no elevation), as windres reads them back.
+# Both executables carry the version resource (the project's version, the
+# licence's copyright line) and the manifest (long paths, no elevation), as
+# windres reads them back.  Without the page's tools (tests/tools.sh,
+# package/zip) the zip holds no page: the rest is checked, then the check
+# skips (fails where tools are required).
 #   zip.sh BUILD_DIR SOURCE_DIR VERSION WINDRES COMMAND...
 # (VERSION: the project's; WINDRES: the toolchain's resource compiler;
 # COMMAND: how to start a Windows program, e.g. wine)
@@ -54,9 +54,11 @@ grep -q 'tavorin\.html' "$readme" || fail "README.txt does not name tavorin.html
 manual=$work/unpacked/manual.html page=$work/unpacked/tavorin.html
 { grep -q 'Cannot open input file' "$manual" && grep -q '<title>TAVORIN(1)</title>' "$manual" &&
   ! grep -q 'id="status"' "$manual"; } || fail "manual.html is not the manual page"
+cmp -s "$manual" "$build/manual.html" || fail "manual.html is not the build's"
 if [ -e "$page" ] || [ -z "$page_tools_missing" ]; then
     { grep -q 'id="status"' "$page" && grep -q '"AGFzbQ' "$page" && grep -q "<title>tavorin $version:" "$page"; } ||
         fail "tavorin.html is not the web page of tavorin $version"
+    cmp -s "$page" "$build/wasi-page/tavorin.html" || fail "tavorin.html is not the build's (wasi-page/tavorin.html)"
 fi
 for exe in "$build/tavorin.exe" "$work/unpacked/tavorin.exe"; do
     dir=$work/run-$(basename "$(dirname "$exe")")
