@@ -95,7 +95,10 @@ function(tavorin_windows_page)
                       PREFIX ${CMAKE_BINARY_DIR}/wasi-page-steps
                       CONFIGURE_COMMAND ${CMAKE_COMMAND} -S <SOURCE_DIR> --preset wasi -B <BINARY_DIR>
                                         -DTAVORIN_WEB_MODULES=${TAVORIN_WEB_MODULES}
-                      BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target page
+                      # A make of its own, not one below the outer make (whose
+                      # jobs CMake 3.25 cannot hand down to it).
+                      BUILD_COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS --unset=MAKELEVEL
+                                    ${CMAKE_COMMAND} --build <BINARY_DIR> --target page
                       BUILD_ALWAYS ON
                       BUILD_BYPRODUCTS ${page_build}/tavorin.html
                       INSTALL_COMMAND "")
