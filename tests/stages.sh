@@ -14,7 +14,7 @@ s390x     s390x                     cmake s390x-linux-gnu-g++=g++-s390x-linux-gn
 i686      i686                      cmake i686-linux-gnu-g++=g++-i686-linux-gnu qemu-i386-static=qemu-user-static
 aarch64   aarch64                   cmake aarch64-linux-gnu-g++=g++-aarch64-linux-gnu qemu-aarch64-static=qemu-user-static
 armhf     armhf                     cmake arm-linux-gnueabihf-g++=g++-arm-linux-gnueabihf qemu-arm-static=qemu-user-static
-windows   windows                   cmake x86_64-w64-mingw32-g++=g++-mingw-w64-x86-64,mingw-w64 wine=wine,wine64 wineserver=wine,wine64 wineboot=wine,wine64 script=bsdutils mandoc unzip
+windows   windows                   cmake x86_64-w64-mingw32-g++=g++-mingw-w64-x86-64,mingw-w64 wine=wine,wine64 wineserver=wine,wine64 wineboot=wine,wine64 script=bsdutils mandoc unzip zig node=nodejs web-packages
 macos     macos-arm64,macos-x86_64  cmake zig
 wasi      wasi                      cmake zig node=nodejs
 fuzz      fuzz,fuzz-mapped          cmake clang++=clang libfuzzer

@@ -19,6 +19,7 @@ package/reproducible        git dpkg-deb=dpkg rpmbuild=rpm gzip
 install/prefix              gzip
 page/cases                  chromium web-packages
 page/keyboard               chromium web-packages
+package/zip                 zig node=nodejs web-packages
 '
 
 # zig 0.11, whose clang builds for macOS (cmake/zig-macos.cmake), comes from
