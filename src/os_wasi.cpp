@@ -38,9 +38,14 @@ void OsStart(void)
 // main's arguments are the bytes as given.
 void OsArguments(int *, char ***) {}
 
+// O_NONBLOCK keeps the open of a FIFO from waiting for the other end (the
+// host's open blocks the whole program).  Reads and writes of a regular file
+// never wait, so there the flag changes nothing and stays: the web page's
+// in-memory files cannot clear it.
+
 OsFile OsOpenInput(const char *name, OsFileState *state)
 {
-    int f = open(name, O_RDONLY);
+    int f = open(name, O_RDONLY | O_NONBLOCK);
     if (f < 0) return OS_NO_FILE;
     struct stat st;
     if (fstat(f, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -61,12 +66,15 @@ int OsMapLost(void) { return 0; }
 OsFile OsOpenOutput(const char *name, const OsFileState *keep)
 {
     // Opened without truncation, so that the file is compared with the input
-    // before it is emptied; an empty file is left as it is.
-    int f = open(name, O_WRONLY | O_CREAT, 0666);
+    // before it is emptied; an empty file is left as it is.  A FIFO without
+    // a reader fails to open; one with a reader, or a device, is written
+    // with the flag cleared, so that a write waits instead of failing.
+    int f = open(name, O_WRONLY | O_CREAT | O_NONBLOCK, 0666);
     if (f < 0) return OS_NO_FILE;
     struct stat mine;
     if (fstat(f, &mine) != 0 || (keep && OsSameFile(&mine, keep)) ||
-        (S_ISREG(mine.st_mode) && mine.st_size > 0 && ftruncate(f, 0) != 0)) {
+        (S_ISREG(mine.st_mode) && mine.st_size > 0 && ftruncate(f, 0) != 0) ||
+        (!S_ISREG(mine.st_mode) && fcntl(f, F_SETFL, 0) != 0)) {
         close(f);
         return OS_NO_FILE;
     }
