@@ -8,6 +8,7 @@
 stage_table='
 release   release                   cmake g++ musl-gcc=musl-tools
 sanitize  sanitize,sanitize-mapped  cmake g++
+sanitize-clang sanitize-clang       cmake clang++=clang
 coverage  coverage                  cmake g++ gcov=gcc gcovr
 portable  portable                  cmake g++
 s390x     s390x                     cmake s390x-linux-gnu-g++=g++-s390x-linux-gnu qemu-s390x-static=qemu-user-static
