@@ -10,9 +10,12 @@
 # std::, a vtable or type info).  The objects, not the linked executable, are
 # read: a sanitizer's runtime, which clang links in statically, holds C++
 # runtime symbols of its own that are no part of the program.
+# The flags are tavorin_no_cxx_flags, for objects compiled as the program's
+# are (the check's own test, tests/CMakeLists.txt).
 if(NOT CMAKE_SCRIPT_MODE_FILE)
+  set(tavorin_no_cxx_flags -fno-exceptions -fno-rtti -nostdinc++)
   function(tavorin_no_cxx_runtime target)
-    target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti -nostdinc++)
+    target_compile_options(${target} PRIVATE ${tavorin_no_cxx_flags})
     if(CMAKE_NM)
       add_custom_command(TARGET ${target} PRE_LINK
                          COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} "-DOBJECTS=$<TARGET_OBJECTS:${target}>"

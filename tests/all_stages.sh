@@ -48,7 +48,10 @@ make_path() {
         printf '#!/bin/sh\necho "%s $*" >> "%s/calls"\nexit 0\n' "$tool" "$dir" > "$dir/$tool"
         chmod +x "$dir/$tool"
     done
-    [ ! -f "$dir/clang++" ] || printf '#!/bin/sh\n[ "$1" = -dumpversion ] && { echo 16.0.6; exit 0; }\nexit 0\n' > "$dir/clang++"
+    # The stand-in clang++ links a fuzzer only where libfuzzer is one of the
+    # tools: clang++ alone is another stage's tool too.
+    [ ! -f "$dir/clang++" ] || printf '#!/bin/sh\n[ "$1" = -dumpversion ] && { echo 16.0.6; exit 0; }\n%s\nexit 0\n' \
+        "$([ -f "$dir/libfuzzer" ] || echo '[ "$1" = -fsanitize=fuzzer ] && exit 1')" > "$dir/clang++"
     printf '#!/bin/sh\n[ "$1" = -u ] && { echo %s; exit 0; }\nexec /usr/bin/id "$@"\n' "$([ "${ROOT:-0}" = 1 ] && echo 0 || echo 1000)" > "$dir/id"
     chmod +x "$dir/id" "$dir/clang++" 2>/dev/null
     # The stand-in cmake: its preset's behaviour is the file behave-PRESET
