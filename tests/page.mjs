@@ -23,7 +23,7 @@
 // TAVORIN_CHROMIUM) or firefox (puppeteer-core drives /usr/bin/firefox-esr,
 // or TAVORIN_FIREFOX, through WebDriver BiDi).  MODULES holds the drivers
 // and axe-core (tests/tools.sh: web_prefix).
-import { readFileSync, existsSync, mkdtempSync, mkdirSync, writeFileSync, rmSync } from 'node:fs';
+import { readFileSync, readdirSync, existsSync, mkdtempSync, mkdirSync, writeFileSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join, basename } from 'node:path';
@@ -47,11 +47,19 @@ async function openPage(path, scheme) {
     let browser, page, tab;
     if (browserName === 'firefox') {
         const puppeteer = need('puppeteer-core');
+        // Downloads go into a folder of the test's own, unasked.
+        const downloads = join(files, `downloads-${savedCount++}`);
+        mkdirSync(downloads);
         browser = await puppeteer.launch({
             browser: 'firefox', headless: true,
             executablePath: process.env.TAVORIN_FIREFOX || '/usr/bin/firefox-esr',
-            // 0: dark, 1: light, whatever the system's own.
-            extraPrefsFirefox: { 'layout.css.prefers-color-scheme.content-override': scheme === 'dark' ? 0 : 1 },
+            extraPrefsFirefox: {
+                // 0: dark, 1: light, whatever the system's own.
+                'layout.css.prefers-color-scheme.content-override': scheme === 'dark' ? 0 : 1,
+                'browser.download.dir': downloads, 'browser.download.folderList': 2, 'browser.download.useDownloadDir': true,
+                'browser.download.always_ask_before_handling_new_types': false,
+                'browser.helperApps.neverAsk.saveToDisk': 'application/octet-stream',
+            },
             args: asRoot ? ['--no-sandbox'] : [],
         });
         page = await browser.newPage();
@@ -71,7 +79,18 @@ async function openPage(path, scheme) {
             },
             waitFor: (fn, arg) => page.waitForFunction(fn, { timeout: 60000 }, arg),
             viewport: (width, height) => page.setViewport({ width, height }),
-            download: null,
+            download: async press => {
+                await press();
+                for (let i = 0; i < 100; i++) {
+                    await new Promise(done => setTimeout(done, 100));
+                    const names = readdirSync(downloads);
+                    if (names.length === 1 && !names[0].endsWith('.part')) {
+                        await new Promise(done => setTimeout(done, 200));
+                        return { name: names[0], bytes: readFileSync(join(downloads, names[0])) };
+                    }
+                }
+                return { name: `(nothing saved: ${readdirSync(downloads).join(', ')})`, bytes: Buffer.alloc(0) };
+            },
         };
     } else {
         const { chromium } = need('playwright-core');
@@ -323,16 +342,12 @@ if (mode === 'cases') {
         file => tab.choose(() => tab.page.keyboard.press('Space'), file));
     check(basename(dir), dir, got);
     if (await tabTo('a#result')) {
-        if (tab.download) {
-            const saved = await tab.download(() => tab.page.keyboard.press('Enter'));
-            // Chromium saves a name that starts with "~" with "_" in its place.
-            if (!['~new.s19', '_new.s19'].includes(saved.name)) fail(`the download is named ${saved.name}`);
-            if (!saved.bytes.equals(readFileSync(join(dir, 'expected.s19')))) fail('the downloaded ~new.s19 differs');
-        } else {
-            // puppeteer-core follows no download through BiDi: the link the
-            // Enter key follows holds the conversion (checked above).
-            console.log('(the download itself is not followed in this browser)');
-        }
+        const saved = await tab.download(() => tab.page.keyboard.press('Enter'));
+        // Chromium saves a name that starts with "~" with "_" in its place;
+        // Firefox keeps it.
+        const want = browserName === 'firefox' ? '~new.s19' : '_new.s19';
+        if (saved.name !== want) fail(`the download is named ${saved.name}, not ${want}`);
+        if (!saved.bytes.equals(readFileSync(join(dir, 'expected.s19')))) fail('the downloaded ~new.s19 differs');
     }
     await tab.close();
     console.log(`the page works with the keyboard alone in ${browserName}`);
