@@ -8,8 +8,9 @@
 //     (~new.s19 among them), dropped on the page (outside the box, and
 //     several files at once), and picked after a slow pick; the
 //     accessibility check (axe-core, WCAG 2.1 A and AA) on the start, the
-//     success and the failure, and screenshots of both at 1280 and 390
-//     pixels, in the light and the dark scheme, in OUT_DIR;
+//     success and the failure (nothing written, and a partial ~new.s19), and
+//     screenshots of them at 1280 and 390 pixels, in the light and the dark
+//     scheme, in OUT_DIR;
 //   node page.mjs keyboard MODULES PAGE OUT_DIR CASE_DIR
 //     picks the case's file and downloads ~new.s19 with the keyboard alone;
 //   node page.mjs check MODULES PAGE OUT_DIR CASE_DIR REJECTED_CASE_DIR
@@ -307,9 +308,10 @@ if (mode === 'cases') {
     if (got.runs !== before + 1) fail(`the slow pick's run was shown after the quick one's (${got.runs - before} runs shown)`);
     await tab.close();
 
-    // Start, failure and success, in each scheme: accessible, and
-    // screenshots.
-    const rejected = readFileSync(join(caseDirs.find(d => basename(d) === 'lower-case-s'), 'input.s19'));
+    // Start, failure (with nothing written, and with a partial ~new.s19)
+    // and success, in each scheme: accessible, and screenshots.
+    const caseInput = name => readFileSync(join(caseDirs.find(d => basename(d) === name), 'input.s19'));
+    const rejected = caseInput('lower-case-s'), partial = caseInput('no-termination-keeps-headers');
     for (const scheme of ['light', 'dark']) {
         const tab = await openPage(pagePath, scheme);
         const dark = await tab.page.evaluate(() => matchMedia('(prefers-color-scheme: dark)').matches);
@@ -318,6 +320,9 @@ if (mode === 'cases') {
         await run(tab, rejected);
         await accessible(tab, `${scheme}, a failure`);
         await screenshots(tab, `failure-${scheme}`);
+        await run(tab, partial);
+        await accessible(tab, `${scheme}, a failure with a partial ~new.s19`);
+        await screenshots(tab, `partial-${scheme}`);
         await run(tab, input);
         await accessible(tab, `${scheme}, a success`);
         await screenshots(tab, `success-${scheme}`);
