@@ -238,6 +238,10 @@ function check(name, dir, got) {
         const head = expected.subarray(0, 4096).toString('utf8').split('\n').slice(0, 12).join('\n');
         if (got.output && got.preview !== head) fail(`${name}: the first lines shown are ${JSON.stringify(got.preview)}`);
         if (!got.previewShown || !/~new\.s19/.test(got.previewTitle)) fail(`${name}: the preview is not labelled: ${JSON.stringify(got.previewTitle)}`);
+        // The title says whether the lines shown are all of the file.
+        const lines = expected.toString('latin1').split('\n').filter((line, i, all) => i < all.length - 1 || line !== '').length;
+        const whole = expected.length <= 4096 && lines <= 12;
+        if (whole !== !/first lines/.test(got.previewTitle)) fail(`${name}: ${lines} lines shown under ${JSON.stringify(got.previewTitle)}`);
         if (got.output && status !== 0 && !/partial/i.test(got.label)) fail(`${name}: the output of a failed run is not labelled partial: ${got.label}`);
         if (got.output && status === 0 && /partial/i.test(got.label)) fail(`${name}: a whole conversion is labelled partial: ${got.label}`);
     } else if (expected || existsSync(join(dir, 'no-output'))) {

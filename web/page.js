@@ -202,7 +202,9 @@ function setResult(bytes, partial) {
     const text = utf8.decode(bytes.subarray(0, 4096));
     const lines = text.split('\n');
     const head = lines.slice(0, previewLines).join('\n');
-    const whole = bytes.byteLength <= 4096 && lines.length <= previewLines;
+    // All of it where it is short: the last line's end leaves an empty part.
+    const count = lines[lines.length - 1] === '' ? lines.length - 1 : lines.length;
+    const whole = bytes.byteLength <= 4096 && count <= previewLines;
     $('preview-title').textContent = whole
         ? `${partial ? 'What was written into' : 'All of'} ~new.s19`
         : `The first lines of ${partial ? 'what was written into ' : ''}~new.s19 (the rest is in the download)`;
