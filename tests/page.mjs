@@ -295,9 +295,16 @@ if (mode === 'cases') {
         same(got, `a file named ${name}`);
         if (!got.status.includes(name)) fail(`a file named ${name}: #status does not name it: ${got.status}`);
     }
+    // A file of as many lines as the preview shows, already in order: all
+    // of it is shown, and said to be.
+    const lines = ['S00600004844521B', ...Array.from({ length: 10 }, (_, i) => `S1050${i}00AABB94`), 'S9030000FC'];
+    const twelve = Buffer.from(lines.map(line => `${line}\r\n`).join(''));
+    let got = await run(tab, twelve, 'twelve.s19');
+    if (!got.output || !Buffer.from(got.output).equals(twelve)) fail(`a file of twelve lines in order converts otherwise: ${got.status}`);
+    if (!/^All of/.test(got.previewTitle)) fail(`twelve lines, all shown, under ${JSON.stringify(got.previewTitle)}`);
     // A drop anywhere on the page, outside the box too; the chooser then
     // names the file dropped.
-    let got = await drop(tab, 'h1', [['dropped.s19', input]]);
+    got = await drop(tab, 'h1', [['dropped.s19', input]]);
     same(got, 'a file dropped on the heading');
     if (got.chosen.join() !== 'dropped.s19') fail(`after a drop the chooser names ${JSON.stringify(got.chosen)}`);
     // Several files dropped: the first converted, and the page says so.
