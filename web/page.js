@@ -65,10 +65,11 @@ const meanings = {
         + 'or more than 5000 records), so it was not converted.',
 };
 
-// Runs a module as "NAME picked/FILE" in the working folder "/", with the
-// picked file (read-only) in a folder of its own: the status, the writes to
-// the standard streams with their channels (the path given written back as
-// the name picked), and the working folder, to find what the run wrote.
+// Runs a module as "COMMAND picked/NAME" in the working folder "/", which
+// holds the folder of the picked file (read-only) and the entries of
+// `extra`: the status, and what the program wrote to the standard streams,
+// each channel's run of writes as one text, with the path given written back
+// as the name picked.
 function run(module, command, name, bytes, extra) {
     const writes = [];
     const path = `${inputFolder}/${name}`;
@@ -79,15 +80,19 @@ function run(module, command, name, bytes, extra) {
         { debug: false });
     const instance = new WebAssembly.Instance(module, { wasi_snapshot_preview1: wasi.wasiImport });
     const status = wasi.start(instance);
-    // Consecutive writes to one channel as one text, so that the path is
-    // found whole wherever the program cut its writes.
-    const texts = [];
+    // Consecutive writes to one channel as one text, decoded whole, so that
+    // neither a character nor the path is cut where the program cut its
+    // writes.
+    const runs = [];
     for (const write of writes) {
-        const text = utf8.decode(write.bytes);
-        const last = texts[texts.length - 1];
-        if (last && last.channel === write.channel) last.text += text; else texts.push({ channel: write.channel, text });
+        const last = runs[runs.length - 1];
+        if (last && last.channel === write.channel) last.parts.push(write.bytes); else runs.push({ channel: write.channel, parts: [write.bytes] });
     }
-    for (const part of texts) part.text = part.text.split(path).join(name);
+    const texts = runs.map(({ channel, parts }) => {
+        const whole = new Uint8Array(parts.reduce((sum, part) => sum + part.byteLength, 0));
+        parts.reduce((at, part) => { whole.set(part, at); return at + part.byteLength; }, 0);
+        return { channel, text: utf8.decode(whole).split(path).join(name) };
+    });
     return { status, texts };
 }
 
