@@ -125,13 +125,21 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 
 if(WIN32)
   tavorin_install_stripped(.)
-  # A README of its own, which stands without the rest of the project, with
-  # CR LF line ends for Notepad.
+  # A README of its own, which stands without the rest of the project.
+  # CR LF line ends for Notepad, and the licence likewise.
   configure_file(packaging/windows/README.txt ${CMAKE_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
-  install(FILES ${CMAKE_BINARY_DIR}/README.txt LICENSE DESTINATION .)
+  configure_file(LICENSE ${CMAKE_BINARY_DIR}/zip/LICENSE @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${CMAKE_BINARY_DIR}/README.txt ${CMAKE_BINARY_DIR}/zip/LICENSE DESTINATION .)
   find_program(MANDOC_PROGRAM mandoc)
   if(MANDOC_PROGRAM)
-    tavorin_generated(${CMAKE_BINARY_DIR}/manual.html ${MANDOC_PROGRAM} -T html ${CMAKE_CURRENT_SOURCE_DIR}/doc/tavorin.1)
+    set(manual_style ${CMAKE_CURRENT_SOURCE_DIR}/packaging/windows/manual.css)
+    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/manual.html
+                       COMMAND ${CMAKE_COMMAND} -DMANDOC=${MANDOC_PROGRAM} -DMANUAL=${CMAKE_CURRENT_SOURCE_DIR}/doc/tavorin.1
+                               -DSTYLE=${manual_style} -DOUT=${CMAKE_BINARY_DIR}/manual.html
+                               -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/styled_manual.cmake
+                       DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/styled_manual.cmake ${CMAKE_CURRENT_SOURCE_DIR}/doc/tavorin.1
+                               ${manual_style}
+                       VERBATIM)
     add_custom_target(manual_html ALL DEPENDS ${CMAKE_BINARY_DIR}/manual.html)
     install(FILES ${CMAKE_BINARY_DIR}/manual.html DESTINATION .)
   else()

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# tavorin.html in headless Chromium (tests/page.mjs), on the case folders
-# that are one input file converted as "tavorin input.s19": no arguments of
-# their own, no set-up, no ~new.s19 before the run, no stream settings.
-#   page.sh cases|keyboard PAGE OUT_DIR SOURCE_DIR
-# Skipped without chromium or the page's npm packages (tests/tools.sh's
+# tavorin.html in headless Chromium or Firefox (tests/page.mjs), on the case
+# folders that are one input file converted as "tavorin input.s19": no
+# arguments of their own, no set-up, no ~new.s19 before the run, no stream
+# settings.
+#   page.sh chromium|firefox cases|keyboard|check PAGE OUT_DIR SOURCE_DIR
+# Skipped without the browser or the page's npm packages (tests/tools.sh's
 # need_tools), unless TAVORIN_TOOLS_REQUIRED is set.
 set -u
-mode=$1 page=$2 out=$3 source=$4
+browser=$1 mode=$2 page=$3 out=$4 source=$5
 . "$source/tests/tools.sh"
-need_tools "page/$mode"
+if [ "$browser" = chromium ]; then need_tools "page/$mode"; else need_tools "page/$browser/$mode"; fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cases=()
@@ -25,6 +26,7 @@ for dir in "$source"/tests/cases/*/; do
     [ -f "$work/$name/input.s19" ] && cases+=("$work/$name")
 done
 [ "$mode" = keyboard ] && cases=("$work/worked-example")
+[ "$mode" = check ] && cases=("$work/worked-example" "$work/lower-case-s")
 # The worked example last, so that the screenshots show it.
 [ "$mode" = cases ] && cases+=("$work/worked-example")
-exec node "$source/tests/page.mjs" "$mode" "$web_prefix/node_modules" "$page" "$out" "${cases[@]}"
+TAVORIN_BROWSER=$browser exec node "$source/tests/page.mjs" "$mode" "$web_prefix/node_modules" "$page" "$out" "${cases[@]}"

@@ -453,7 +453,8 @@ batch() {
     # The loop over the files a wildcard finds, named with every character
     # that cmd could take for its own: each converts, the rejected one is
     # kept and said to be, by its name; a ~new.s19 left from before is no
-    # input.  And the loop over a list of names, one quoted with a space.
+    # input, nor a _new.s19 saved from the page.  And the loop over a list
+    # of names, one quoted with a space.
     local case names bad=bad.s19 list good
     # CASE|LIST (empty: the wildcard)|NAMES that convert, parted by slashes
     while IFS='|' read -r case list names; do
@@ -469,6 +470,8 @@ batch() {
         while IFS= read -r good; do cp "$input" "$good"; done <<< "$names"
         cp "$cases/lower-case-s/input.s19" "$bad"
         cp "$decoy" '~new.s19'
+        # The page's result as Chromium saves it: no input either.
+        cp "$decoy" '_new.s19'
         runbatch "$work/$case/loop.bat"
         # A wine that failed to start tavorin leaves an input: once more (a
         # converted file converts to itself).
@@ -483,6 +486,7 @@ batch() {
         grep -qF "tavorin failed, \"$bad\" is unchanged" batch.out ||
             fail "the failure of $bad was not reported: $(tr -d '\r' < batch.out)"
         grep -qF '~new.s19" is unchanged' batch.out && fail "~new.s19 was taken for an input: $(tr -d '\r' < batch.out)"
+        cmp -s "$decoy" '_new.s19' || fail "_new.s19, the page's result, was taken for an input"
         cd "$work" || exit 1
     done <<'EOF_LOOPS'
 loop-wildcard||50%x.s19/a!b.s19/my boot.s19/a&b.s19/c^d.s19/(e).s19/x%PATH%y.s19/p!PATH!q.s19/sp ace&(x)^!%.s19

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The Windows zip holds tavorin.exe, its own README, the licence, the manual
-# page as HTML (manual.html) and the web page (tavorin.html), at its top, and
+# The Windows zip holds tavorin.exe, its own README and the licence (both
+# with CR LF ends), the manual page as styled HTML (manual.html) and the web
+# page (tavorin.html), at its top, and
 # the tavorin.exe in it converts the shipped example as the build's does.
 # Both executables carry the version resource (the project's version, the
 # licence's copyright line) and the manifest (long paths, no elevation), as
@@ -36,24 +37,33 @@ fi
 [ "$listed" = "$want" ] || fail "the zip holds: $listed, not: $want"
 mkdir "$work/unpacked"
 unzip -q "$zip" -d "$work/unpacked" || fail "unzip failed"
-cmp -s "$work/unpacked/LICENSE" "$source/LICENSE" || fail "the licence differs"
-# The README reads in Notepad and stands alone: every line ends in CR LF,
-# it is packaging/windows/README.txt, it names no page the zip lacks, and it
-# says how Windows finds tavorin.exe.
+# for_notepad FILE SOURCE: FILE of the zip is SOURCE with CR LF line ends.
+for_notepad() {
+    local name
+    name=$(basename "$1")
+    [ -s "$1" ] || fail "the zip's $name is empty"
+    [ "$(tr -cd '\n' < "$1" | wc -c)" = "$(grep -c $'\r$' "$1")" ] || fail "$name has lines that do not end in CR LF"
+    tr -d '\r' < "$1" | cmp -s - "$2" || fail "$name is not $2 with CR LF ends"
+}
+for_notepad "$work/unpacked/LICENSE" "$source/LICENSE"
+# The README reads in Notepad and stands alone: it is
+# packaging/windows/README.txt, it names no page the zip lacks, it says how
+# Windows finds tavorin.exe and what a browser names the page's result.
 readme=$work/unpacked/README.txt
-[ -s "$readme" ] || fail "the zip's README is empty"
-[ "$(tr -cd '\n' < "$readme" | wc -c)" = "$(grep -c $'\r$' "$readme")" ] || fail "README.txt has lines that do not end in CR LF"
-tr -d '\r' < "$readme" | cmp -s - "$source/packaging/windows/README.txt" || fail "README.txt is not packaging/windows/README.txt"
+for_notepad "$readme" "$source/packaging/windows/README.txt"
 grep -Eq '\]\(|doc/|\.md\b' "$readme" && fail "README.txt points to files outside the zip: $(grep -E '\]\(|doc/|\.md\b' "$readme" | head -n 3)"
 grep -q 'PATH' "$readme" || fail "README.txt does not say where to put tavorin.exe (PATH)"
 grep -q 'manual\.html' "$readme" || fail "README.txt does not name manual.html"
 grep -q 'tavorin\.html' "$readme" || fail "README.txt does not name tavorin.html"
-# The manual page is mandoc's HTML of doc/tavorin.1; the web page has the
-# status line its users and tests read, and the module inlined ("\0asm" in
-# base64).
+grep -q '_new\.s19' "$readme" || fail "README.txt does not say that a browser may save the page's result as _new.s19"
+# The manual page is mandoc's HTML of doc/tavorin.1 with the zip's style in
+# its head; the web page has the status line its users and tests read, and
+# the module inlined ("\0asm" in base64).
 manual=$work/unpacked/manual.html page=$work/unpacked/tavorin.html
 { grep -q 'Cannot open input file' "$manual" && grep -q '<title>TAVORIN(1)</title>' "$manual" &&
   ! grep -q 'id="status"' "$manual"; } || fail "manual.html is not the manual page"
+style=$(grep -m 1 -n 'max-width' "$source/packaging/windows/manual.css" | cut -d: -f2-)
+sed -n '1,/<\/head>/p' "$manual" | grep -qF "$style" || fail "manual.html's head lacks its style (packaging/windows/manual.css)"
 cmp -s "$manual" "$build/manual.html" || fail "manual.html is not the build's"
 if [ -e "$page" ] || [ -z "$page_tools_missing" ]; then
     { grep -q 'id="status"' "$page" && grep -q '"AGFzbQ' "$page" && grep -q "<title>tavorin $version:" "$page"; } ||
