@@ -20,6 +20,10 @@ install/prefix              gzip
 page/cases                  chromium web-packages
 page/keyboard               chromium web-packages
 package/zip                 zig node=nodejs web-packages
+firmware/cmake-ninja        ninja=ninja-build gcc objcopy=binutils
+firmware/cmake-make         make gcc objcopy=binutils
+firmware/makefile           make gcc objcopy=binutils
+firmware/package            ninja=ninja-build
 '
 
 # zig 0.11, whose clang builds for macOS (cmake/zig-macos.cmake), comes from
