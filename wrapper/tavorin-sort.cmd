@@ -5,13 +5,15 @@ rem the rules of tavorin-sort, its POSIX form.
 rem
 rem tavorin always writes ~new.s19 in the folder it runs in and refuses a
 rem second run there, and a failed run leaves a partial ~new.s19.  So each
-rem run here gets a scratch folder of its own, made by mkdir (which fails on
-rem a folder that exists) under a random name beside OUT, on OUT's volume,
+rem run here gets a scratch folder of its own beside OUT, on OUT's volume,
 rem so that the move below is a rename; tavorin runs in it, and only when it
 rem exits 0 is its ~new.s19 moved to OUT.  Otherwise OUT is removed (unless
 rem it is IN itself), tavorin's messages are repeated after IN's name, and
 rem the status is tavorin's.  The scratch folder goes on every way out but
-rem one: a batch file cannot catch Ctrl-C.
+rem one: a batch file cannot catch Ctrl-C.  It is made by mkdir, which fails
+rem on a folder that exists, under a name of OUT's and random numbers: runs
+rem started at once draw the same %%random%% numbers (it is seeded by the
+rem clock), and wine's mkdir does not fail on a folder made meanwhile.
 rem
 rem TAVORIN names the program (by default the tavorin.exe beside this file,
 rem else the one on PATH).  TAVORIN_CHECK, when set, names a checker program
@@ -30,6 +32,7 @@ set "more_args=%~3"
 set "in=%~f1"
 set "out=%~f2"
 set "out_dir=%~dp2"
+set "out_name=%~nx2"
 set "out_attributes=%~a2"
 set "here=%~dp0"
 if not defined in_arg goto usage
@@ -65,9 +68,10 @@ if not exist "%out_dir%" goto no_scratch
 set tries=0
 :make_scratch
 set /a tries+=1
-set "scratch=%out_dir%.tavorin-sort.%random%%random%%random%"
-mkdir "%scratch%" 2>nul && goto have_scratch
-if %tries% lss 20 goto make_scratch
+set "scratch=%out_dir%.tavorin-sort.%out_name:~0,32%.%random%%random%"
+mkdir "%scratch%" 2>nul
+if not errorlevel 1 goto have_scratch
+if %tries% lss 100 goto make_scratch
 :no_scratch
 echo tavorin-sort: cannot make a scratch folder in "%out_dir%"; "%in_arg%" is not converted 1>&2
 call :remove_out
@@ -80,7 +84,8 @@ set "status=%errorlevel%"
 popd
 if not "%status%"=="0" goto failed
 if not exist "%scratch%\~new.s19" goto failed
-move /y "%scratch%\~new.s19" "%out%" > nul 2>&1 && goto done
+move /y "%scratch%\~new.s19" "%out%" > nul 2>&1
+if not errorlevel 1 goto done
 echo tavorin-sort: "%in_arg%": cannot rename the conversion to "%out_arg%" 1>&2
 set status=1
 
