@@ -22,6 +22,11 @@ write_basic_package_version_file(${package_build}/tavorinConfigVersion.cmake
 file(RELATIVE_PATH config_to_programs /prefix/${package_dir} /prefix/${programs_dir})
 configure_file(cmake/package/tavorinConfig.cmake.in ${package_build}/tavorinConfig.cmake @ONLY)
 install(PROGRAMS wrapper/${wrapper_name} DESTINATION ${programs_dir})
+if(NOT WIN32)
+  tavorin_generated(${CMAKE_BINARY_DIR}/tavorin-sort.1.gz gzip -9nc ${CMAKE_CURRENT_SOURCE_DIR}/doc/tavorin-sort.1)
+  add_custom_target(sort_manual ALL DEPENDS ${CMAKE_BINARY_DIR}/tavorin-sort.1.gz)
+  install(FILES ${CMAKE_BINARY_DIR}/tavorin-sort.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
 install(FILES ${package_build}/tavorinConfig.cmake ${package_build}/tavorinConfigVersion.cmake
               cmake/package/tavorin_sort_srec.cmake
         DESTINATION ${package_dir})
