@@ -133,8 +133,11 @@ done
 for n in $(seq 1 20); do timeout 120 "$wine" cmd /c "run$n.bat" > "said$n" 2>&1 < /dev/null & done
 wait
 for n in $(seq 1 20); do
-    cmp -s "out/$n.s19" "$expected" || { sleep 1; timeout 120 "$wine" cmd /c "run$n.bat" > /dev/null 2>&1 < /dev/null
-                                         echo "(run $n once more: $(tr -d '\r' < "said$n"))"; }
+    # A wine that did not start says nothing: that run once more.
+    if ! cmp -s "out/$n.s19" "$expected" && ! [ -s "said$n" ]; then
+        echo "(run $n once more: wine did not start it)"
+        timeout 120 "$wine" cmd /c "run$n.bat" > "said$n" 2>&1 < /dev/null
+    fi
     cmp -s "out/$n.s19" "$expected" || fail "run $n: $(tr -d '\r' < "said$n")"
 done
 for n in $(seq 1 20); do timeout 120 "$wine" cmd /c "one$n.bat" > "said$n" 2>&1 < /dev/null & done
