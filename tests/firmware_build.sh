@@ -6,6 +6,7 @@
 #   cmake-ninja, cmake-make  the example's CMake project (tavorin_sort_srec)
 #                 with Ninja and with make -j16;
 #   makefile      its Makefile (tavorin-sort) with make -j16;
+#   (Ninja and the Makefile with the ARM cross compiler where it is there);
 #   each from a fresh folder: every image is tavorin's conversion of its
 #   objcopy output and nothing is left of the conversions; a second build
 #   changes no file; a touched input remakes its image alone; a bad input
@@ -121,23 +122,33 @@ if [ "$part" = package ]; then
     exit $failed
 fi
 
-# The example: twenty images at once.
+# The example: twenty images at once.  Ninja and the Makefile build them with
+# the ARM cross compiler where it is installed, make with the host's gcc.
 images=20
 fw=$work/firmware
 mkdir "$fw"
+compiler=gcc
+case $part in cmake-ninja | makefile) command -v arm-none-eabi-gcc > /dev/null && compiler=arm-none-eabi-gcc ;; esac
 case $part in
     cmake-ninja) generator=Ninja ;;
     cmake-make) generator="Unix Makefiles" ;;
 esac
+if [ $compiler = gcc ]; then
+    toolchain=() make_tools=()
+else
+    toolchain=(--toolchain "$source/examples/firmware/arm-none-eabi.cmake")
+    make_tools=(CC=arm-none-eabi-gcc OBJCOPY=arm-none-eabi-objcopy "CFLAGS=-Os -mcpu=cortex-m4 -mthumb")
+fi
 case $part in
     makefile) build_images() { limit make -C "$fw" -f "$source/examples/firmware/Makefile" -j16 ${keep_going:+-k} \
-                                   IMAGES=$images TAVORIN_SORT="$prefix/bin/tavorin-sort"; } ;;
+                                   IMAGES=$images TAVORIN_SORT="$prefix/bin/tavorin-sort" "${make_tools[@]}"; } ;;
     cmake-ninja) build_images() { limit cmake --build "$fw" -- -j16 ${keep_going:+-k 0}; } ;;
     cmake-make) build_images() { limit cmake --build "$fw" -- -j16 ${keep_going:+-k}; } ;;
 esac
 if [ "$part" != makefile ]; then
-    limit cmake -S "$source/examples/firmware" -B "$fw" -G "$generator" -Dtavorin_DIR="$prefix/lib/cmake/tavorin" \
-        -DFIRMWARE_IMAGES=$images > "$work/configure.log" 2>&1 || { echo "FAIL: configuring: $(tail -n 5 "$work/configure.log")"; exit 1; }
+    limit cmake -S "$source/examples/firmware" -B "$fw" -G "$generator" "${toolchain[@]}" \
+        -Dtavorin_DIR="$prefix/lib/cmake/tavorin" -DFIRMWARE_IMAGES=$images > "$work/configure.log" 2>&1 ||
+        { echo "FAIL: configuring: $(tail -n 5 "$work/configure.log")"; exit 1; }
 fi
 # snapshot: every image file with its time of last change.
 snapshot() { (cd "$fw" && find . -maxdepth 1 -name 'image*' -printf '%f %T@\n' | LC_ALL=C sort); }
@@ -180,5 +191,5 @@ grep -q "image5\.srec.*Invalid S-Record Format" "$work/bad.log" ||
 [ -e "$fw/image5.s19" ] && fail "image5.s19 was left after its input failed"
 [ "$(snapshot | grep -v '^image5\.')" = "$before" ] || fail "the other images changed with a bad input"
 check_images "with a bad input" 5
-[ $failed = 0 ] && echo "ok $part: $images images at once, again, one touched, one bad"
+[ $failed = 0 ] && echo "ok $part ($compiler): $images images at once, again, one touched, one bad"
 exit $failed
