@@ -8,8 +8,7 @@
 
 int main(int argc, char **argv)
 {
-    if (argc != 2)
-        return 2;
+    if (argc != 2) return 2;
     std::FILE *file = std::fopen(argv[1], "rb");
     if (!file) {
         std::printf("%s: error: cannot read the file [unreadable]\n", argv[1]);
