@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
-# The manual page renders without a single warning, with both formatters.
-#   man_lint.sh PAGE
+# The manual pages render without a single warning, with both formatters.
+#   man_lint.sh PAGE...
 # Without mandoc or groff it is skipped (status 77) or, with
 # TAVORIN_TOOLS_REQUIRED set, fails (tests/tools.sh's need_tools).
 set -u
-page=$1
 # shellcheck source=tests/tools.sh
 . "$(dirname "$0")/tools.sh"
 need_tools doc/manual-page-lints-clean
@@ -15,8 +14,10 @@ trap 'rm -f "$faulty"' EXIT
 printf '.TH T 1\n.SH NAME\nt\n.NOSUCHMACRO x\n' > "$faulty"
 [ -n "$(mandoc -T lint -W all "$faulty" 2>&1)" ] || { echo "FAIL: mandoc -T lint finds nothing in a faulty page"; exit 1; }
 [ -n "$(groff -ww -z -man -Tutf8 "$faulty" 2>&1)" ] || { echo "FAIL: groff -ww finds nothing in a faulty page"; exit 1; }
-lint=$(mandoc -T lint -W all "$page" 2>&1)
-[ -z "$lint" ] || { echo "FAIL: mandoc -T lint:"; echo "$lint"; exit 1; }
-warnings=$(groff -ww -z -man -Tutf8 "$page" 2>&1)
-[ -z "$warnings" ] || { echo "FAIL: groff -ww:"; echo "$warnings"; exit 1; }
-echo "ok manual page"
+for page in "$@"; do
+    lint=$(mandoc -T lint -W all "$page" 2>&1)
+    [ -z "$lint" ] || { echo "FAIL: mandoc -T lint of $page:"; echo "$lint"; exit 1; }
+    warnings=$(groff -ww -z -man -Tutf8 "$page" 2>&1)
+    [ -z "$warnings" ] || { echo "FAIL: groff -ww of $page:"; echo "$warnings"; exit 1; }
+done
+echo "ok manual pages: $*"

@@ -29,9 +29,14 @@ fail() { echo "FAIL: $*"; failed=1; }
     fail "the build's tavorin failed on the example"
 
 expected_files='bin/tavorin
+bin/tavorin-sort
+lib/cmake/tavorin/tavorinConfig.cmake
+lib/cmake/tavorin/tavorinConfigVersion.cmake
+lib/cmake/tavorin/tavorin_sort_srec.cmake
 share/doc/tavorin/changelog.gz
 share/doc/tavorin/copyright
-share/man/man1/tavorin.1.gz'
+share/man/man1/tavorin.1.gz
+share/man/man1/tavorin-sort.1.gz'
 
 check_tree() {  # check_tree ROOT WHAT [EXTRA FILE...]
     local root=$1 what=$2
@@ -42,7 +47,14 @@ check_tree() {  # check_tree ROOT WHAT [EXTRA FILE...]
     have=$(cd "$root" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
     [ "$have" = "$(printf '%s\n' "$want" | LC_ALL=C sort)" ] || fail "$what holds: $(echo $have)"
     [ -x "$root/bin/tavorin" ] || fail "$what: bin/tavorin is not executable"
+    [ -x "$root/bin/tavorin-sort" ] || fail "$what: bin/tavorin-sort is not executable"
+    cmp -s "$root/bin/tavorin-sort" "$source/wrapper/tavorin-sort" || fail "$what: bin/tavorin-sort is not wrapper/tavorin-sort"
+    cmp -s "$root/lib/cmake/tavorin/tavorin_sort_srec.cmake" "$source/cmake/package/tavorin_sort_srec.cmake" ||
+        fail "$what: lib/cmake/tavorin/tavorin_sort_srec.cmake is not cmake/package/tavorin_sort_srec.cmake"
+    grep -q "^set(PACKAGE_VERSION \"$version\")\$" "$root/lib/cmake/tavorin/tavorinConfigVersion.cmake" ||
+        fail "$what: the package's version file does not name $version"
     gzip -dc "$root/share/man/man1/tavorin.1.gz" | cmp -s - "$source/doc/tavorin.1" || fail "$what: the manual page differs"
+    gzip -dc "$root/share/man/man1/tavorin-sort.1.gz" | cmp -s - "$source/doc/tavorin-sort.1" || fail "$what: tavorin-sort's manual page differs"
     cmp -s "$root/share/doc/tavorin/copyright" "$source/packaging/copyright" || fail "$what: the copyright file differs"
     gzip -dc "$root/share/doc/tavorin/changelog.gz" | cmp -s - "$source/packaging/changelog" || fail "$what: the changelog differs"
     mkdir -p "$work/run-$what"
@@ -102,7 +114,7 @@ check_rpm() {
     cmp -s "$work/rpm-root/usr/bin/tavorin" "$work/prefix/bin/tavorin" ||
         fail "the .rpm's bin/tavorin is not the bytes cmake --install installs"
     listed=$(rpm -qlp "$rpm" 2>/dev/null)
-    want=$(printf '/usr/%s\n' $expected_files; echo /usr/share/doc/tavorin)
+    want=$(printf '/usr/%s\n' $expected_files; echo /usr/share/doc/tavorin; echo /usr/lib/cmake/tavorin)
     [ "$(echo "$listed" | LC_ALL=C sort)" = "$(echo "$want" | LC_ALL=C sort)" ] || fail "rpm -qlp lists: $(echo $listed)"
     report=$(rpmlint -c "$source/packaging/rpmlint.toml" "$rpm" 2>&1)
     summary=$(echo "$report" | grep 'packages and')

@@ -24,6 +24,10 @@ page/firefox/cases          firefox-esr web-packages
 page/firefox/keyboard       firefox-esr web-packages
 page/firefox/check          firefox-esr web-packages
 package/zip                 zig node=nodejs web-packages
+firmware/cmake-ninja        ninja=ninja-build gcc objcopy=binutils
+firmware/cmake-make         make gcc objcopy=binutils
+firmware/makefile           make gcc objcopy=binutils
+firmware/package            ninja=ninja-build
 '
 
 # zig 0.11, whose clang builds for macOS (cmake/zig-macos.cmake), comes from

@@ -29,8 +29,9 @@ zip=$(ls "$work"/package/*.zip 2>/dev/null | head -n 1)
 [ -n "$zip" ] || { echo "FAIL: cpack made no zip"; exit 1; }
 echo "package: $(basename "$zip")"
 listed=$(unzip -Z1 "$zip" | LC_ALL=C sort | tr '\n' ' ')
-want="LICENSE README.txt manual.html tavorin.exe tavorin.html "
-if [ -n "$page_tools_missing" ] && [ "$listed" = "LICENSE README.txt manual.html tavorin.exe " ]; then
+package_files="lib/ lib/cmake/ lib/cmake/tavorin/ lib/cmake/tavorin/tavorinConfig.cmake lib/cmake/tavorin/tavorinConfigVersion.cmake lib/cmake/tavorin/tavorin_sort_srec.cmake"
+want="LICENSE README.txt $package_files manual.html tavorin-sort.cmd tavorin.exe tavorin.html "
+if [ -n "$page_tools_missing" ] && [ "$listed" = "LICENSE README.txt $package_files manual.html tavorin-sort.cmd tavorin.exe " ]; then
     want=$listed
     echo "no tavorin.html in the zip: $page_tools_missing missing"
 fi
@@ -46,6 +47,14 @@ for_notepad() {
     tr -d '\r' < "$1" | cmp -s - "$2" || fail "$name is not $2 with CR LF ends"
 }
 for_notepad "$work/unpacked/LICENSE" "$source/LICENSE"
+# The wrapper, and the CMake package, found by a project where it was
+# unpacked: tavorin::tavorin is the zip's tavorin.exe, beside the wrapper.
+cmp -s "$work/unpacked/tavorin-sort.cmd" "$source/wrapper/tavorin-sort.cmd" || fail "tavorin-sort.cmd is not wrapper/tavorin-sort.cmd"
+cmake -S "$source/tests/firmware/consumer" -B "$work/consumer" -Dtavorin_DIR="$work/unpacked/lib/cmake/tavorin" -DWANT=3 \
+    -DINPUT="$source/examples/firmware.s19" > "$work/consumer.log" 2>&1 || fail "find_package(tavorin 3) of the zip: $(tail -n 5 "$work/consumer.log")"
+grep -qF -- "-- tavorin::tavorin $version: $work/unpacked/tavorin.exe" "$work/consumer.log" &&
+    grep -qF -- "-- wrapper: $work/unpacked/tavorin-sort.cmd" "$work/consumer.log" ||
+    fail "the zip's package names another program: $(grep -e 'tavorin::' -e 'wrapper:' "$work/consumer.log")"
 # The README reads in Notepad and stands alone: it is
 # packaging/windows/README.txt, it names no page the zip lacks, it says how
 # Windows finds tavorin.exe and what a browser names the page's result.
