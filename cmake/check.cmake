@@ -1,0 +1,22 @@
+# tavorin-check, the program beside tavorin that tells why a file is
+# rejected and what in it a loader would trip on.  It shares tavorin's rules
+# for a line (src/records.h), its text streams and its system layer, and is
+# built as tavorin is: the same compile and link options, the same C++
+# subset, checked the same way for the C++ runtime.  Included once tavorin's
+# own settings are made.
+set(tavorin_check_sources src/check/main.cpp src/check/check_file.cpp src/check/verdict.cpp
+    src/check/record_checks.cpp src/check/overlap.cpp src/check/diagnostics.cpp src/check/output.cpp
+    src/check/grow.cpp src/textio.cpp src/os_memory.cpp ${os_source})
+add_executable(tavorin-check ${tavorin_check_sources})
+foreach(property COMPILE_OPTIONS LINK_OPTIONS INTERPROCEDURAL_OPTIMIZATION)
+  get_target_property(value tavorin ${property})
+  if(value)
+    set_property(TARGET tavorin-check PROPERTY ${property} ${value})
+  endif()
+endforeach()
+if(CMAKE_NM)
+  add_custom_command(TARGET tavorin-check POST_BUILD
+                     COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DPROGRAM=$<TARGET_FILE:tavorin-check>
+                             -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/no_cxx_runtime.cmake
+                     VERBATIM)
+endif()
