@@ -157,9 +157,9 @@ void CheckRecord(FileTally *tally, const char *text, unsigned long long length, 
         } else if (length < 2) {
             DiagText("the line ends after its 'S'");
         } else {
-            DiagText("S");
+            DiagText("the type ");
             DiagCharacter(text[1]);
-            DiagText(" is no record type (S0-S3, S5-S9)");
+            DiagText(" after the 'S' is none of S0-S3, S5-S9");
         }
         DiagEnd("record");
         return;
