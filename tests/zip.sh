@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The Windows zip holds tavorin.exe, its own README, the licence, the manual
-# page as HTML (manual.html) and the web page (tavorin.html), at its top, and
-# the tavorin.exe in it converts the shipped example as the build's does.
+# The Windows zip holds tavorin.exe, tavorin-check.exe, its own README, the
+# licence, the manual pages as HTML (manual.html, manual-check.html) and the
+# web page (tavorin.html), at its top; the tavorin.exe in it converts the
+# shipped example as the build's does, and its tavorin-check.exe reports on it.
 # Both executables carry the version resource (the project's version, the
 # licence's copyright line) and the manifest (long paths, no elevation), as
 # windres reads them back.  Without the page's tools (tests/tools.sh,
@@ -28,8 +29,8 @@ zip=$(ls "$work"/package/*.zip 2>/dev/null | head -n 1)
 [ -n "$zip" ] || { echo "FAIL: cpack made no zip"; exit 1; }
 echo "package: $(basename "$zip")"
 listed=$(unzip -Z1 "$zip" | LC_ALL=C sort | tr '\n' ' ')
-want="LICENSE README.txt manual.html tavorin.exe tavorin.html "
-if [ -n "$page_tools_missing" ] && [ "$listed" = "LICENSE README.txt manual.html tavorin.exe " ]; then
+want="LICENSE README.txt manual-check.html manual.html tavorin-check.exe tavorin.exe tavorin.html "
+if [ -n "$page_tools_missing" ] && [ "$listed" = "LICENSE README.txt manual-check.html manual.html tavorin-check.exe tavorin.exe " ]; then
     want=$listed
     echo "no tavorin.html in the zip: $page_tools_missing missing"
 fi
@@ -47,6 +48,8 @@ tr -d '\r' < "$readme" | cmp -s - "$source/packaging/windows/README.txt" || fail
 grep -Eq '\]\(|doc/|\.md\b' "$readme" && fail "README.txt points to files outside the zip: $(grep -E '\]\(|doc/|\.md\b' "$readme" | head -n 3)"
 grep -q 'PATH' "$readme" || fail "README.txt does not say where to put tavorin.exe (PATH)"
 grep -q 'manual\.html' "$readme" || fail "README.txt does not name manual.html"
+grep -q 'tavorin-check\.exe' "$readme" || fail "README.txt does not name tavorin-check.exe"
+grep -q 'manual-check\.html' "$readme" || fail "README.txt does not name manual-check.html"
 grep -q 'tavorin\.html' "$readme" || fail "README.txt does not name tavorin.html"
 # The manual page is mandoc's HTML of doc/tavorin.1; the web page has the
 # status line its users and tests read, and the module inlined ("\0asm" in
@@ -55,6 +58,8 @@ manual=$work/unpacked/manual.html page=$work/unpacked/tavorin.html
 { grep -q 'Cannot open input file' "$manual" && grep -q '<title>TAVORIN(1)</title>' "$manual" &&
   ! grep -q 'id="status"' "$manual"; } || fail "manual.html is not the manual page"
 cmp -s "$manual" "$build/manual.html" || fail "manual.html is not the build's"
+grep -q '<title>TAVORIN-CHECK(1)</title>' "$work/unpacked/manual-check.html" || fail "manual-check.html is not tavorin-check's manual page"
+cmp -s "$work/unpacked/manual-check.html" "$build/manual-check.html" || fail "manual-check.html is not the build's"
 if [ -e "$page" ] || [ -z "$page_tools_missing" ]; then
     { grep -q 'id="status"' "$page" && grep -q '"AGFzbQ' "$page" && grep -q "<title>tavorin $version:" "$page"; } ||
         fail "tavorin.html is not the web page of tavorin $version"
@@ -66,6 +71,13 @@ for exe in "$build/tavorin.exe" "$work/unpacked/tavorin.exe"; do
     cp "$source/examples/firmware.s19" "$dir/"
     (cd "$dir" && "${run[@]}" "$exe" firmware.s19) || fail "$exe failed"
 done
+# The zip's tavorin-check.exe is the build's, and reports on the example.
+cmp -s "$build/tavorin-check.exe" "$work/unpacked/tavorin-check.exe" ||
+    cmp -s <(cd "$source/examples" && "${run[@]}" "$build/tavorin-check.exe" firmware.s19) \
+        <(cd "$source/examples" && "${run[@]}" "$work/unpacked/tavorin-check.exe" firmware.s19) ||
+    fail "the zip's tavorin-check.exe reports otherwise than the build's"
+(cd "$source/examples" && "${run[@]}" "$work/unpacked/tavorin-check.exe" firmware.s19) | grep -q '; tavorin converts it; 0 errors' ||
+    fail "the zip's tavorin-check.exe does not report on the example"
 # resources EXE: the version resource and the manifest of EXE.
 resources() {
     local exe=$1 rc=$work/resources.rc manifest=$work/manifest.xml numbers copyright key want
