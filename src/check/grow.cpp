@@ -23,15 +23,6 @@ char *GrowRoom(Grow *g, size_t more)
     return g->data + g->used;
 }
 
-int GrowAppend(Grow *g, const void *bytes, size_t n)
-{
-    char *at = GrowRoom(g, n);
-    if (!at) return 0;
-    if (n) memcpy(at, bytes, n);
-    g->used += n;
-    return 1;
-}
-
 void GrowFree(Grow *g)
 {
     OsResize(g->data, 0);

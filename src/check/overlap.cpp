@@ -75,6 +75,45 @@ static void Tell(const Loaded *later, const Loaded *earlier, unsigned long long 
     }
 }
 
+// Tells of the bytes of record r that records before it in address order
+// loaded too (the owners of its bytes in the ring), and makes r their owner.
+static void SweepRecord(const Loaded *r, Owner *ring, const unsigned char *data)
+{
+    const Loaded *run_owner = 0;
+    unsigned long long run_first = 0, run_last = 0, differs_at = 0;
+    int differs = 0;
+    for (int i = 0; i <= r->length; i++) {
+        unsigned long long address = (unsigned long long)r->address + (unsigned)i;
+        Owner *slot = &ring[address % RING];
+        const Loaded *owner = i < r->length && slot->address == address ? slot->record : 0;
+        if (owner != run_owner || !owner) {
+            if (run_owner) Tell(r, run_owner, run_first, run_last, differs, differs_at);
+            run_owner = owner;
+            run_first = address;
+            differs = 0;
+        }
+        if (i == r->length) break;
+        if (owner) {
+            run_last = address;
+            if (!differs && data[owner->data + (address - owner->address)] != data[r->data + (unsigned)i]) {
+                differs = 1;
+                differs_at = address;
+            }
+        }
+        slot->address = address;
+        slot->record = r;
+    }
+}
+
+static void Own(const Loaded *r, Owner *ring)
+{
+    for (int i = 0; i < r->length; i++) {
+        unsigned long long address = (unsigned long long)r->address + (unsigned)i;
+        ring[address % RING].address = address;
+        ring[address % RING].record = r;
+    }
+}
+
 void OverlapSweep(void)
 {
     Loaded *all = (Loaded *)(void *)loaded.data;
@@ -83,32 +122,25 @@ void OverlapSweep(void)
     const unsigned char *data = (const unsigned char *)bytes.data;
     static Owner ring[RING];
     for (int i = 0; i < RING; i++) ring[i].address = ~0ULL;
+    // The ring is filled only where a record loads bytes below the end of
+    // those before it (`reach`): first with the records before it that can
+    // reach its bytes and are not in the ring yet (those from `owned` on),
+    // so that records that overlap nothing cost a comparison.
+    unsigned long long reach = 0;
+    size_t owned = 0;
     for (size_t k = 0; k < n; k++) {
         const Loaded *r = &all[k];
-        const Loaded *run_owner = 0;
-        unsigned long long run_first = 0, run_last = 0, differs_at = 0;
-        int differs = 0;
-        for (int i = 0; i <= r->length; i++) {
-            unsigned long long address = (unsigned long long)r->address + (unsigned)i;
-            Owner *slot = &ring[address % RING];
-            const Loaded *owner = i < r->length && slot->address == address ? slot->record : 0;
-            if (owner != run_owner || !owner) {
-                if (run_owner) Tell(r, run_owner, run_first, run_last, differs, differs_at);
-                run_owner = owner;
-                run_first = address;
-                differs = 0;
-            }
-            if (i == r->length) break;
-            if (owner) {
-                run_last = address;
-                if (!differs && data[owner->data + (address - owner->address)] != data[r->data + (unsigned)i]) {
-                    differs = 1;
-                    differs_at = address;
-                }
-            }
-            slot->address = address;
-            slot->record = r;
+        unsigned long long end = (unsigned long long)r->address + r->length;
+        if (r->address >= reach) {
+            if (end > reach) reach = end;
+            continue;
         }
+        size_t j = k;
+        while (j > owned && (unsigned long long)all[j - 1].address + RING > r->address) j--;
+        for (; j < k; j++) Own(&all[j], ring);
+        SweepRecord(r, ring, data);
+        owned = k + 1;
+        if (end > reach) reach = end;
     }
     OverlapForget();
 }

@@ -14,14 +14,23 @@ void TallyStart(FileTally *tally)
     *tally = none;
 }
 
-// A hex digit's value, or -1.
-static int HexValue(char c)
+// Each character's value as a hex digit, or -1.
+struct HexTable {
+    signed char value[256];
+};
+static constexpr HexTable MakeHexTable()
 {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
+    HexTable t = {};
+    for (int c = 0; c < 256; c++)
+        t.value[c] = (signed char)(c >= '0' && c <= '9'   ? c - '0'
+                                   : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                   : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                          : -1);
+    return t;
 }
+static constexpr HexTable hex_table = MakeHexTable();
+
+static int HexValue(char c) { return hex_table.value[(unsigned char)c]; }
 
 // The address bytes of each type; 0 for S4, which no program writes.
 static const int address_bytes[10] = {2, 2, 3, 4, 0, 2, 3, 4, 3, 2};
@@ -40,6 +49,17 @@ static void RecordError(unsigned long long line, const char *text, const char *c
 static int DecodeBytes(const char *text, unsigned long long length, unsigned long long line, unsigned char *bytes)
 {
     unsigned long long digits = length - 2;
+    // Most lines are whole pairs of hex digits: decoded in one pass, any
+    // digit that is none making `bad` negative.
+    if (digits % 2 == 0 && digits > 0) {
+        int n = (int)(digits / 2), bad = 0;
+        for (int i = 0; i < n; i++) {
+            int high = HexValue(text[2 + 2 * i]), low = HexValue(text[3 + 2 * i]);
+            bad |= high | low;
+            bytes[i] = (unsigned char)(high << 4 | low);
+        }
+        if (bad >= 0 && n - 1 == bytes[0]) return n;
+    }
     int n = 0;
     for (unsigned long long i = 2; i < length; i += 2) {
         for (unsigned long long j = i; j < i + 2 && j < length; j++) {
