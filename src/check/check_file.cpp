@@ -82,7 +82,9 @@ int CheckFile(const char *name)
     joined.used = 0;
     unsigned long long line = 1;
     int failed = 0;
+    TextPos line_pos = 0;
     for (;;) {
+        if (!joined.used) line_pos = TextTell(in);
         TextLine read;
         TextGetLine(in, &read);
         if (read.outcome & TEXT_FAILED) {
@@ -101,13 +103,17 @@ int CheckFile(const char *name)
             tally.lines = line;
             unsigned long long termination = model.decided && model.step == SCAN_TERMINATION && model.line < line ? model.line
                                                                                                                   : 0;
-            CheckRecord(&tally, text, length, line, termination);
+            RecordLine record = {text, length, line, line_pos, joined.used ? 0 : read.length};
+            CheckRecord(&tally, &record, termination);
         }
         joined.used = 0;
         if (read.outcome & TEXT_END) break;
         line++;
     }
     // Every line checked must be the file's as it was opened.
+    // The overlaps read lines again: before the check that the file is
+    // as it was.
+    if (!failed) OverlapSweep(in);
     int changed = failed || TextChanged(in);
     TextCloseIn(in);
     if (changed) {
@@ -116,7 +122,6 @@ int CheckFile(const char *name)
         Unreadable(name, failed ? "reading it failed" : "it changed while it was read", 0);
         return 2;
     }
-    OverlapSweep();
     TallyEnd(&tally);
     DiagWrite(name);
     Summary(name, &tally, &model);

@@ -36,3 +36,10 @@ void OutOfMemory(void)
     ErrorPut("tavorin-check: out of memory\n");
     exit(2);
 }
+
+void TooLarge(void)
+{
+    OutFlush();
+    ErrorPut("tavorin-check: the file is too large to check (over 16 TiB, or over 2^36 lines)\n");
+    exit(2);
+}

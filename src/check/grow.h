@@ -28,5 +28,8 @@ void GrowFree(Grow *g);
 
 // Ends the run with status 2, saying so: no check can go on without memory.
 [[noreturn]] void OutOfMemory(void);
+// The same for a file past what the check can number: 2^44 bytes (16 TiB),
+// 2^36 lines.
+[[noreturn]] void TooLarge(void);
 
 #endif

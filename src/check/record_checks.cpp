@@ -124,9 +124,10 @@ static unsigned ValueOf(const unsigned char *at, int n)
     return value;
 }
 
-static void CheckData(FileTally *tally, int type, unsigned address, const unsigned char *data, int length,
-                      unsigned long long line, unsigned long long termination)
+static void CheckData(FileTally *tally, int type, unsigned address, const unsigned char *data, int length, const RecordLine *at,
+                      unsigned long long termination)
 {
+    unsigned long long line = at->line;
     int width = 1 << type;
     if (tally->widths && !(tally->widths & width)) {
         DiagBegin(line, SEVERITY_NOTE);
@@ -159,12 +160,13 @@ static void CheckData(FileTally *tally, int type, unsigned address, const unsign
         DiagHex((address / boundary_size + 1) * boundary_size, 8);
         DiagEnd("boundary");
     }
-    OverlapAdd(address, line, data, length);
+    OverlapAdd(address, line, data, length, at->pos, at->read_length);
 }
 
-void CheckRecord(FileTally *tally, const char *text, unsigned long long length, unsigned long long line,
-                 unsigned long long termination)
+void CheckRecord(FileTally *tally, const RecordLine *at, unsigned long long termination)
 {
+    const char *text = at->text;
+    unsigned long long length = at->length, line = at->line;
     // Blanks after a record are no part of it, for tavorin too.
     while (length > 0 && IsBlank(text[length - 1])) length--;
     if (length == 0) return;
@@ -216,7 +218,7 @@ void CheckRecord(FileTally *tally, const char *text, unsigned long long length, 
     CheckChecksum(bytes, n, line);
     unsigned value = ValueOf(bytes + 1, address_length);
     if (type >= 1 && type <= 3) {
-        CheckData(tally, type, value, bytes + 1 + address_length, n - 2 - address_length, line, termination);
+        CheckData(tally, type, value, bytes + 1 + address_length, n - 2 - address_length, at, termination);
     } else if (type == 5 || type == 6) {
         unsigned long long before = tally->data;
         if (value != before) {

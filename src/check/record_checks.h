@@ -5,6 +5,8 @@
 #ifndef TAVORIN_CHECK_RECORD_CHECKS_H
 #define TAVORIN_CHECK_RECORD_CHECKS_H
 
+#include "../textio.h"
+
 struct FileTally {
     unsigned long long lines;
     unsigned long long by_type[10];         // records S0 to S9
@@ -22,14 +24,23 @@ struct FileTally {
     unsigned previous_address;
 };
 
+// One whole line: its characters (carriage returns dropped, no line feed),
+// its number, and where it starts in the input; `read_length` is its
+// length as one read gave it, 0 for a line of more than one read.
+struct RecordLine {
+    const char *text;
+    unsigned long long length;
+    unsigned long long line;
+    TextPos pos;
+    int read_length;
+};
+
 void TallyStart(FileTally *tally);
 // --boundary N (0: none).
 void RecordChecksBoundary(unsigned long long boundary);
-// Checks the whole line `line` (carriage returns dropped, no line feed).
-// `termination` is the line of the termination record tavorin stops at, or
-// 0 while none has been read.
-void CheckRecord(FileTally *tally, const char *text, unsigned long long length, unsigned long long line,
-                 unsigned long long termination);
+// Checks one line.  `termination` is the line of the termination record
+// tavorin stops at, or 0 while none has been read.
+void CheckRecord(FileTally *tally, const RecordLine *line, unsigned long long termination);
 // The file's checks that need all of it: after the termination record, order.
 void TallyEnd(FileTally *tally);
 
