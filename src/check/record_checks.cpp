@@ -56,7 +56,7 @@ static int DecodeBytes(const char *text, unsigned long long length, unsigned lon
         for (int i = 0; i < n; i++) {
             int high = HexValue(text[2 + 2 * i]), low = HexValue(text[3 + 2 * i]);
             bad |= high | low;
-            bytes[i] = (unsigned char)(high << 4 | low);
+            bytes[i] = (unsigned char)((unsigned)high << 4 | (unsigned)low);
         }
         if (bad >= 0 && n - 1 == bytes[0]) return n;
     }
