@@ -65,8 +65,13 @@ static void Summary(const char *name, const FileTally *tally, const TavorinModel
     OutText(DiagNotes() == 1 ? " note\n" : " notes\n");
 }
 
+static int last_verdict = -1;
+
+int CheckedVerdict(void) { return last_verdict; }
+
 int CheckFile(const char *name)
 {
+    last_verdict = -1;
     TextIn *in = TextOpenIn(name);
     if (!in) {
         Unreadable(name, "cannot open it", OsOpenFailure(name));
@@ -123,6 +128,7 @@ int CheckFile(const char *name)
         return 2;
     }
     TallyEnd(&tally);
+    last_verdict = model.decided && model.step == SCAN_TERMINATION ? 0 : 2;
     DiagWrite(name);
     Summary(name, &tally, &model);
     int status = DiagErrors() ? 1 : 0;

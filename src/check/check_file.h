@@ -7,5 +7,8 @@
 
 // The file's status: 0 without errors, 1 with, 2 when it could not be read.
 int CheckFile(const char *name);
+// tavorin's verdict on the file checked last, as the model found it: 2 when
+// tavorin rejects it, 0 when it converts it, -1 when it could not be read.
+int CheckedVerdict(void);
 
 #endif

@@ -53,7 +53,8 @@ static const unsigned char *DataOf(TextIn *in, const Loaded *r, unsigned char *d
     int data_at = 4 + 2 * (line.text[1] - '0' + 1), length = LengthOf(r);
     if (line.length < data_at + 2 * length) return 0;
     const char *digits = line.text + data_at;
-    for (int i = 0; i < length; i++) data[i] = (unsigned char)(Digit(digits[2 * i]) << 4 | Digit(digits[2 * i + 1]));
+    for (int i = 0; i < length; i++)
+        data[i] = (unsigned char)((unsigned)Digit(digits[2 * i]) << 4 | (unsigned)Digit(digits[2 * i + 1]));
     return data;
 }
 
