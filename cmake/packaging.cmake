@@ -1,7 +1,8 @@
-# Install rules and packages.  On Linux: the program, its manual page
-# (compressed), the copyright file and the changelog, and a .deb and an .rpm
-# of the same; on Windows: a zip of the program, its README, the licence,
-# the manual page as HTML (manual.html) and the web page (tavorin.html).  Packages are reproducible: every time stamp in
+# Install rules and packages.  On Linux: the programs (tavorin and
+# tavorin-check), their manual pages (compressed), the copyright file and the
+# changelog, and a .deb and an .rpm of the same; on Windows: a zip of the
+# programs, its README, the licence, the manual pages as HTML (manual.html,
+# manual-check.html) and the web page (tavorin.html).  Packages are reproducible: every time stamp in
 # them is the commit's time.
 include(GNUInstallDirs)
 
@@ -13,14 +14,16 @@ if(NOT git_result EQUAL 0 OR source_date_epoch STREQUAL "")
   file(TIMESTAMP ${CMAKE_CURRENT_SOURCE_DIR}/CMakeLists.txt source_date_epoch "%s" UTC)
 endif()
 
-# The manual page's footer names the project's version (.TH ... "tavorin
+# The manual pages' footers name the project's version (.TH ... "tavorin
 # 3.0.3"): a page that names another version stops the configuration.
-file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/doc/tavorin.1 manual_title REGEX "^\\.TH ")
 string(REPLACE "." "\\." version_pattern ${PROJECT_VERSION})
-if(NOT manual_title MATCHES "\"tavorin ${version_pattern}\"")
-  message(FATAL_ERROR "doc/tavorin.1 (${manual_title}) does not name tavorin ${PROJECT_VERSION}")
-endif()
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/doc/tavorin.1)
+foreach(page tavorin tavorin-check)
+  file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/doc/${page}.1 manual_title REGEX "^\\.TH ")
+  if(NOT manual_title MATCHES "\"tavorin ${version_pattern}\"")
+    message(FATAL_ERROR "doc/${page}.1 (${manual_title}) does not name tavorin ${PROJECT_VERSION}")
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/doc/${page}.1)
+endforeach()
 
 # to_file.cmake makes a file from another at build time: the command's last
 # argument is the file it reads.
@@ -32,24 +35,26 @@ function(tavorin_generated output)
                      DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/to_file.cmake ${input} VERBATIM)
 endfunction()
 
-# The program is installed stripped, by `cmake --install` as in the packages,
-# so that both hold the same bytes; the build's own executable keeps its
-# symbols for profiling.  (Stripping a Windows executable writes the time
-# into it: the commit's time, as in the zip.)
-# Without a strip tool the program is installed as built, with a warning.
+# The programs are installed stripped, by `cmake --install` as in the
+# packages, so that both hold the same bytes; the build's own executables
+# keep their symbols for profiling.  (Stripping a Windows executable writes
+# the time into it: the commit's time, as in the zip.)  Without a strip tool
+# they are installed as built, with a warning.
 function(tavorin_install_stripped destination)
-  install(TARGETS tavorin RUNTIME DESTINATION ${destination})
-  if(NOT CMAKE_STRIP)
-    message(WARNING "No strip tool was found: tavorin is installed with its symbols")
-    return()
-  endif()
-  install(CODE "
-    set(ENV{SOURCE_DATE_EPOCH} ${source_date_epoch})
-    set(installed \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}/$<TARGET_FILE_NAME:tavorin>\")
-    execute_process(COMMAND \"${CMAKE_STRIP}\" \"\${installed}\" RESULT_VARIABLE strip_result)
-    if(NOT strip_result EQUAL 0)
-      message(FATAL_ERROR \"${CMAKE_STRIP} \${installed} failed: \${strip_result}\")
-    endif()")
+  foreach(program tavorin tavorin-check)
+    install(TARGETS ${program} RUNTIME DESTINATION ${destination})
+    if(NOT CMAKE_STRIP)
+      message(WARNING "No strip tool was found: ${program} is installed with its symbols")
+      continue()
+    endif()
+    install(CODE "
+      set(ENV{SOURCE_DATE_EPOCH} ${source_date_epoch})
+      set(installed \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}/$<TARGET_FILE_NAME:${program}>\")
+      execute_process(COMMAND \"${CMAKE_STRIP}\" \"\${installed}\" RESULT_VARIABLE strip_result)
+      if(NOT strip_result EQUAL 0)
+        message(FATAL_ERROR \"${CMAKE_STRIP} \${installed} failed: \${strip_result}\")
+      endif()")
+  endforeach()
 endfunction()
 
 # The web page, tavorin.html, made as the wasi preset makes it: that preset
@@ -115,7 +120,9 @@ and programmers that want records in ascending address order, or 32-bit
 header records first, then the other records in ascending load address,
 every S2 record widened to S3, and the termination record last, an S8
 widened to S7. Every line keeps its own bytes, so headers, count records
-and line boundaries survive.")
+and line boundaries survive. tavorin-check tells, line by line, why
+tavorin rejects a file, and finds bad checksums, overlapping data and
+records after the termination record.")
 set(CPACK_PACKAGE_CONTACT "tavorin developers <tavorin@example.org>")
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
 # The install rule strips the program (above); cpack need not do it again.
@@ -132,16 +139,24 @@ if(WIN32)
   install(FILES ${CMAKE_BINARY_DIR}/README.txt ${CMAKE_BINARY_DIR}/zip/LICENSE DESTINATION .)
   find_program(MANDOC_PROGRAM mandoc)
   if(MANDOC_PROGRAM)
+    # Each manual page as mandoc's HTML with the zip's style in its head.
     set(manual_style ${CMAKE_CURRENT_SOURCE_DIR}/packaging/windows/manual.css)
-    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/manual.html
-                       COMMAND ${CMAKE_COMMAND} -DMANDOC=${MANDOC_PROGRAM} -DMANUAL=${CMAKE_CURRENT_SOURCE_DIR}/doc/tavorin.1
-                               -DSTYLE=${manual_style} -DOUT=${CMAKE_BINARY_DIR}/manual.html
-                               -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/styled_manual.cmake
-                       DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/styled_manual.cmake ${CMAKE_CURRENT_SOURCE_DIR}/doc/tavorin.1
-                               ${manual_style}
-                       VERBATIM)
-    add_custom_target(manual_html ALL DEPENDS ${CMAKE_BINARY_DIR}/manual.html)
-    install(FILES ${CMAKE_BINARY_DIR}/manual.html DESTINATION .)
+    set(manual_pages)
+    foreach(page tavorin:manual tavorin-check:manual-check)
+      string(REPLACE ":" ";" page ${page})
+      list(GET page 0 page_source)
+      list(GET page 1 page_html)
+      add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${page_html}.html
+                         COMMAND ${CMAKE_COMMAND} -DMANDOC=${MANDOC_PROGRAM} -DMANUAL=${CMAKE_CURRENT_SOURCE_DIR}/doc/${page_source}.1
+                                 -DSTYLE=${manual_style} -DOUT=${CMAKE_BINARY_DIR}/${page_html}.html
+                                 -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/styled_manual.cmake
+                         DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/styled_manual.cmake
+                                 ${CMAKE_CURRENT_SOURCE_DIR}/doc/${page_source}.1 ${manual_style}
+                         VERBATIM)
+      list(APPEND manual_pages ${CMAKE_BINARY_DIR}/${page_html}.html)
+    endforeach()
+    add_custom_target(manual_html ALL DEPENDS ${manual_pages})
+    install(FILES ${manual_pages} DESTINATION .)
   else()
     message(WARNING "mandoc is missing: the zip holds no manual page")
   endif()
@@ -153,10 +168,13 @@ if(WIN32)
 else()
   set(doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/tavorin)
   tavorin_generated(${CMAKE_BINARY_DIR}/tavorin.1.gz gzip -9nc ${CMAKE_CURRENT_SOURCE_DIR}/doc/tavorin.1)
+  tavorin_generated(${CMAKE_BINARY_DIR}/tavorin-check.1.gz gzip -9nc ${CMAKE_CURRENT_SOURCE_DIR}/doc/tavorin-check.1)
   tavorin_generated(${CMAKE_BINARY_DIR}/changelog.gz gzip -9nc ${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog)
-  add_custom_target(compressed_docs ALL DEPENDS ${CMAKE_BINARY_DIR}/tavorin.1.gz ${CMAKE_BINARY_DIR}/changelog.gz)
+  add_custom_target(compressed_docs ALL DEPENDS ${CMAKE_BINARY_DIR}/tavorin.1.gz ${CMAKE_BINARY_DIR}/tavorin-check.1.gz
+                                                ${CMAKE_BINARY_DIR}/changelog.gz)
   tavorin_install_stripped(${CMAKE_INSTALL_BINDIR})
-  install(FILES ${CMAKE_BINARY_DIR}/tavorin.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${CMAKE_BINARY_DIR}/tavorin.1.gz ${CMAKE_BINARY_DIR}/tavorin-check.1.gz
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES packaging/copyright ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${doc_dir})
 
   set(CPACK_GENERATOR DEB RPM)

@@ -1,7 +1,8 @@
 // Coverage-guided fuzzing of the whole conversion: each input is written to a
 // file, the real program runs on it in this process, and its output, console
 // text and exit status are checked against a plain model of the conversion
-// written here from the rules, not from the program.
+// written here from the rules, not from the program.  Then tavorin-check
+// reads the same file: its verdict must be the program's.
 #include <fcntl.h>
 #include <sanitizer/common_interface_defs.h>
 #include <stdint.h>
@@ -14,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "../src/check/check_file.h"
+#include "../src/check/output.h"
 #include "../src/tavorin.h"
 
 namespace
@@ -248,5 +251,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (Slurp("stdout.txt") != "") Fail("standard output", "", Slurp("stdout.txt"));
     if (Slurp("~new.s19") != e.output) Fail("~new.s19", e.output, Slurp("~new.s19"));
     if (Slurp("in.s19") != std::string((const char *)data, size)) Fail("input", "unchanged", "changed");
+
+    // tavorin-check on the same input: its model of tavorin's verdict must
+    // be tavorin's, its report in its form.
+    RedirectTo(1, "check.txt");
+    int check_status = CheckFile("in.s19");
+    OutFlush();
+    dup2(saved_stdout, 1);
+    std::string report = Slurp("check.txt");
+    bool said = report.find(" [tavorin]\n") != std::string::npos;
+    if ((status == 2) != said || CheckedVerdict() != (status == 2 ? 2 : 0))
+        Fail("tavorin-check's verdict", status == 2 ? "a [tavorin] error" : "none", report);
+    if (check_status != (report.find(": error: ") != std::string::npos ? 1 : 0))
+        Fail("tavorin-check's status", "1 with an error, else 0", std::to_string(check_status) + ": " + report);
     return 0;
 }

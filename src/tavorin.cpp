@@ -4,15 +4,13 @@
 //
 // Memory is fixed: for each record only a 13-character key and the position
 // of its line are kept; the lines are read again from the input, in key
-// order, when the output is written.  The keys' order and their sort are
-// keysort.cpp's; the files are read and written through the text streams of
-// textio.cpp.
+// order, when the output is written.  What the scan decides about a line is
+// records.h's, which tavorin-check shares; the keys' order and their sort
+// are keysort.cpp's; the files are read and written through the text
+// streams of textio.cpp.
 #include "tavorin.h"
 
 #include <string.h>
-
-// A key is made of the line's characters 0 to 11 at most.
-enum { KEY_READ = 12 };
 
 // Scan results, and what a pass reports to main.
 enum { PASS_OK = 0, PASS_IO_FAILED = 1, PASS_REJECTED = 2 };
@@ -91,42 +89,6 @@ static int Rejected(const char *message)
     return PASS_REJECTED;
 }
 
-// Characters 0 to 11 of a line as one read stores them: those read, the
-// line feed, then NULs, so that no text of another line reaches a key.
-static const char *LineHead(const TextLine *line, char *head)
-{
-    if (line->length >= KEY_READ) return line->text;
-    memset(head, 0, KEY_READ);
-    memcpy(head, line->text, (size_t)line->length);
-    if (line->outcome & TEXT_LF) head[line->length] = '\n';
-    return head;
-}
-
-static int IsTermination(char type) { return type == '9' || type == '8' || type == '7'; }
-
-// Fills key positions 0-7 from the record line's characters 0 to 11
-// (LineHead).
-static void SetAddressKey(char *key, const char *line)
-{
-    switch (line[1]) {
-    case '1':
-        memset(key, '0', 4);
-        memcpy(key + 4, line + 4, 4);
-        break;
-    case '2':
-        memset(key, '0', 2);
-        memcpy(key + 2, line + 4, 6);
-        break;
-    case '3': memcpy(key, line + 4, 8); break;
-    case '5':
-    case '6':
-        // Count records sort after the data records they count.
-        key[1] = COUNT_MARK;
-        break;
-    default: break;
-    }
-}
-
 // The next record's number as "%04d" writes it, with the NUL: counted up
 // as records are stored, rather than formatted anew for each.
 static char record_number[5];
@@ -170,21 +132,20 @@ static int ScanRecords(void)
         if (line.outcome & TEXT_FAILED) return ReadFailed();
         char scratch[KEY_READ];
         const char *head = LineHead(&line, scratch);
-        // A read that finds nothing leaves the type as it was.
-        if (line.length || line.outcome & TEXT_LF) stype = head[1];
-        int bad = line.outcome & (TEXT_CUT | TEXT_NUL);
-        if (!bad && IsTermination(stype)) {
+        ScanStep step = ScanLine(&line, head, &stype, loopcount);
+        if (step == SCAN_STORE) {
+            StoreRecord(&line, head, pos);
+        } else if (step == SCAN_HEADER) {
+            TextPutLine(fout, &line);
+        } else if (step == SCAN_TERMINATION) {
             memcpy(srbuf, line.text, (size_t)line.length);
             srline = line;
             srline.text = srbuf;
             return PASS_OK;
+        } else {
+            return Rejected(step == SCAN_TOO_LARGE ? " ERROR: S-Record is too large\n\r"
+                                                   : " ERROR: Invalid S-Record Format.\n\r");
         }
-        if (loopcount == RECORD_MAX) return Rejected(" ERROR: S-Record is too large\n\r");
-        if (head[0] != 'S' || line.outcome & TEXT_END || bad) return Rejected(" ERROR: Invalid S-Record Format.\n\r");
-        if (stype == '0')
-            TextPutLine(fout, &line);
-        else
-            StoreRecord(&line, head, pos);
     }
 }
 

@@ -5,10 +5,10 @@
 #define TAVORIN_TAVORIN_H
 
 #include "keysort.h"
+#include "records.h"
 #include "textio.h"
 
-enum { RECORD_MAX = 5000, LINE_BUFFER = TEXT_LINE_BUFFER };
-static_assert((int)RECORD_MAX <= (int)KEYS_MAX, "the key sort takes every record");
+enum { LINE_BUFFER = TEXT_LINE_BUFFER };
 
 extern TextIn *fin;
 extern TextOut *fout;

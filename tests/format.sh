@@ -19,7 +19,7 @@ if clang-format --dry-run -Werror "$faulty/faulty.cpp" > /dev/null 2>&1; then
     echo "FAIL: clang-format finds nothing to change in a misformatted file"
     exit 1
 fi
-files=$(ls src/*.cpp src/*.h fuzz/*.cpp tests/*.cpp tests/firmware/*.cpp bench/*.cpp 2>/dev/null)
+files=$(ls src/*.cpp src/*.h src/check/*.cpp src/check/*.h fuzz/*.cpp tests/*.cpp tests/firmware/*.cpp bench/*.cpp 2>/dev/null)
 [ -n "$files" ] || { echo "FAIL: no sources found in $source"; exit 1; }
 # shellcheck disable=SC2086
 out=$(clang-format --dry-run -Werror $files 2>&1) || { echo "FAIL: clang-format would change:"; echo "$out" | head -n 40; exit 1; }

@@ -2,10 +2,11 @@
 # The install and the packages of tavorin, one part a test:
 #   install  `cmake --install` into a prefix holds the files it should, the
 #            program it installs converts the shipped example exactly as the
-#            build's does, and the manual page's footer, the changelogs and
+#            build's does (and its tavorin-check reports on it as the
+#            build's does), and the manual page's footer, the changelogs and
 #            the help text name the project's version;
 #   deb      the .deb holds the same files (and lintian's overrides), the same
-#            stripped program to the byte as the install, its name and version
+#            stripped programs to the byte as the install, its name and version
 #            are the project's, and lintian finds nothing to report;
 #   rpm      the same of the .rpm, and rpmlint finds nothing to report.
 #   packages.sh PART BUILD_DIR SOURCE_DIR VERSION     (VERSION: CMake's project version)
@@ -27,14 +28,19 @@ fail() { echo "FAIL: $*"; failed=1; }
 
 (cd "$work" && mkdir reference && cd reference && "$build/tavorin" "$source/examples/firmware.s19") ||
     fail "the build's tavorin failed on the example"
+# tavorin-check's report on the example, from the build's.
+(cd "$source/examples" && "$build/tavorin-check" firmware.s19) > "$work/check-reference" ||
+    fail "the build's tavorin-check finds an error in the example"
 
 expected_files='bin/tavorin
+bin/tavorin-check
 bin/tavorin-sort
 lib/cmake/tavorin/tavorinConfig.cmake
 lib/cmake/tavorin/tavorinConfigVersion.cmake
 lib/cmake/tavorin/tavorin_sort_srec.cmake
 share/doc/tavorin/changelog.gz
 share/doc/tavorin/copyright
+share/man/man1/tavorin-check.1.gz
 share/man/man1/tavorin.1.gz
 share/man/man1/tavorin-sort.1.gz'
 
@@ -55,11 +61,15 @@ check_tree() {  # check_tree ROOT WHAT [EXTRA FILE...]
         fail "$what: the package's version file does not name $version"
     gzip -dc "$root/share/man/man1/tavorin.1.gz" | cmp -s - "$source/doc/tavorin.1" || fail "$what: the manual page differs"
     gzip -dc "$root/share/man/man1/tavorin-sort.1.gz" | cmp -s - "$source/doc/tavorin-sort.1" || fail "$what: tavorin-sort's manual page differs"
+    gzip -dc "$root/share/man/man1/tavorin-check.1.gz" | cmp -s - "$source/doc/tavorin-check.1" ||
+        fail "$what: tavorin-check's manual page differs"
     cmp -s "$root/share/doc/tavorin/copyright" "$source/packaging/copyright" || fail "$what: the copyright file differs"
     gzip -dc "$root/share/doc/tavorin/changelog.gz" | cmp -s - "$source/packaging/changelog" || fail "$what: the changelog differs"
     mkdir -p "$work/run-$what"
     (cd "$work/run-$what" && "$root/bin/tavorin" "$source/examples/firmware.s19") || fail "$what: tavorin failed"
     cmp -s "$work/run-$what/~new.s19" "$work/reference/~new.s19" || fail "$what: the output differs"
+    (cd "$source/examples" && "$root/bin/tavorin-check" firmware.s19) | cmp -s - "$work/check-reference" ||
+        fail "$what: tavorin-check's report on the example differs from the build's"
 }
 
 if [ "$part" = install ]; then
@@ -95,8 +105,10 @@ check_deb() {
     [ "$deb_version" = "$version" ] || fail "dpkg-deb -f Version says $deb_version, the project is $version"
     dpkg -x "$deb" "$work/deb-root"
     check_tree "$work/deb-root/usr" deb share/lintian/overrides/tavorin
-    cmp -s "$work/deb-root/usr/bin/tavorin" "$work/prefix/bin/tavorin" ||
-        fail "the .deb's bin/tavorin is not the bytes cmake --install installs"
+    for program in tavorin tavorin-check; do
+        cmp -s "$work/deb-root/usr/bin/$program" "$work/prefix/bin/$program" ||
+            fail "the .deb's bin/$program is not the bytes cmake --install installs"
+    done
     # Errors, warnings and the pedantic tags fail; the overridden ones are listed.
     report=$(lintian --pedantic --fail-on error,warning,pedantic "$deb" 2>&1) || fail "lintian: $report"
     echo "lintian, overridden: $(lintian --pedantic --show-overrides "$deb" 2>/dev/null | grep '^O:')"
@@ -111,8 +123,10 @@ check_rpm() {
     mkdir "$work/rpm-root"
     (cd "$work/rpm-root" && rpm2cpio "$rpm" | cpio -idm --quiet) || fail "rpm2cpio failed"
     check_tree "$work/rpm-root/usr" rpm
-    cmp -s "$work/rpm-root/usr/bin/tavorin" "$work/prefix/bin/tavorin" ||
-        fail "the .rpm's bin/tavorin is not the bytes cmake --install installs"
+    for program in tavorin tavorin-check; do
+        cmp -s "$work/rpm-root/usr/bin/$program" "$work/prefix/bin/$program" ||
+            fail "the .rpm's bin/$program is not the bytes cmake --install installs"
+    done
     listed=$(rpm -qlp "$rpm" 2>/dev/null)
     want=$(printf '/usr/%s\n' $expected_files; echo /usr/share/doc/tavorin; echo /usr/lib/cmake/tavorin)
     [ "$(echo "$listed" | LC_ALL=C sort)" = "$(echo "$want" | LC_ALL=C sort)" ] || fail "rpm -qlp lists: $(echo $listed)"

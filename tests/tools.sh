@@ -11,6 +11,7 @@
 # and says what to install; with TAVORIN_TOOLS_REQUIRED set it fails.
 tool_checks='
 interop/peers               objcopy=binutils srec_cat=srecord srec_cmp=srecord srec_info=srecord gzip
+check/peer-line-numbers     srec_cat=srecord
 doc/manual-page-lints-clean mandoc groff=groff-base
 format/clang-format         clang-format
 package/deb                 dpkg dpkg-deb=dpkg lintian gzip

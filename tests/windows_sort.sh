@@ -8,8 +8,8 @@
 # recipes of doc/firmware-builds.md as written there, with each IDE's
 # variables replaced by what it gives.
 #   windows_sort.sh SOURCE_DIR WINE TAVORIN_EXE CHECK_EXE COPY_EXE
-# CHECK_EXE and COPY_EXE: the stand-ins for tavorin-check and for fromelf and
-# objcopy (tests/firmware/windows_*_stand_in.cpp).
+# CHECK_EXE: the build's tavorin-check.exe; COPY_EXE: a stand-in for fromelf
+# and objcopy (tests/firmware/windows_copy_stand_in.cpp).
 set -u
 export LC_ALL=C.UTF-8
 source=$1 wine=$2 tavorin=$3 check=$4 copy=$5
@@ -109,10 +109,10 @@ done
 # not reached: TAVORIN names none).
 fresh check
 env_line=$(printf '@set "TAVORIN_CHECK=%s"\r\n' "$(windows "$tools/tavorin-check.exe")")
-tr -d '\r' < "$input" | sed '2s/$/ /' > in/-w.s19
+tr -d '\r' < "$input" | sed 2p > in/-w.s19
 sort_ 'in\-w.s19' 'out\w.s19'
 [ "$status" = 0 ] && [ -s out/w.s19 ] || fail "a warning: status $status: $(tr -d '\r' < said)"
-grep -q '^in\\-w.s19:2: warning:' said || fail "the warning is not shown: $(tr -d '\r' < said)"
+grep -q '^in\\-w.s19:3: warning:' said || fail "the warning is not shown: $(tr -d '\r' < said)"
 printf 'S00600004844521B\nnot a record\nS9030000FC\n' > -e.s19
 cp "$expected" out/e.s19
 env_line="$env_line$(printf '@set "TAVORIN=Z:\\nonexistent.exe"\r\n')"

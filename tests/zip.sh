@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The Windows zip holds tavorin.exe, its own README and the licence (both
-# with CR LF ends), the manual page as styled HTML (manual.html) and the web
-# page (tavorin.html), at its top, and
-# the tavorin.exe in it converts the shipped example as the build's does.
+# The Windows zip holds tavorin.exe, tavorin-check.exe, its own README and
+# the licence (both with CR LF ends), the manual pages as styled HTML
+# (manual.html, manual-check.html), the web page (tavorin.html), the
+# wrapper tavorin-sort.cmd and the CMake package, at its top; the
+# tavorin.exe in it converts the shipped example as the build's does, and
+# its tavorin-check.exe reports on it.
 # Both executables carry the version resource (the project's version, the
 # licence's copyright line) and the manifest (long paths, no elevation), as
 # windres reads them back.  Without the page's tools (tests/tools.sh,
@@ -30,8 +32,8 @@ zip=$(ls "$work"/package/*.zip 2>/dev/null | head -n 1)
 echo "package: $(basename "$zip")"
 listed=$(unzip -Z1 "$zip" | LC_ALL=C sort | tr '\n' ' ')
 package_files="lib/ lib/cmake/ lib/cmake/tavorin/ lib/cmake/tavorin/tavorinConfig.cmake lib/cmake/tavorin/tavorinConfigVersion.cmake lib/cmake/tavorin/tavorin_sort_srec.cmake"
-want="LICENSE README.txt $package_files manual.html tavorin-sort.cmd tavorin.exe tavorin.html "
-if [ -n "$page_tools_missing" ] && [ "$listed" = "LICENSE README.txt $package_files manual.html tavorin-sort.cmd tavorin.exe " ]; then
+want="LICENSE README.txt $package_files manual-check.html manual.html tavorin-check.exe tavorin-sort.cmd tavorin.exe tavorin.html "
+if [ -n "$page_tools_missing" ] && [ "$listed" = "LICENSE README.txt $package_files manual-check.html manual.html tavorin-check.exe tavorin-sort.cmd tavorin.exe " ]; then
     want=$listed
     echo "no tavorin.html in the zip: $page_tools_missing missing"
 fi
@@ -63,6 +65,8 @@ for_notepad "$readme" "$source/packaging/windows/README.txt"
 grep -Eq '\]\(|doc/|\.md\b' "$readme" && fail "README.txt points to files outside the zip: $(grep -E '\]\(|doc/|\.md\b' "$readme" | head -n 3)"
 grep -q 'PATH' "$readme" || fail "README.txt does not say where to put tavorin.exe (PATH)"
 grep -q 'manual\.html' "$readme" || fail "README.txt does not name manual.html"
+grep -q 'tavorin-check\.exe' "$readme" || fail "README.txt does not name tavorin-check.exe"
+grep -q 'manual-check\.html' "$readme" || fail "README.txt does not name manual-check.html"
 grep -q 'tavorin\.html' "$readme" || fail "README.txt does not name tavorin.html"
 grep -q '_new\.s19' "$readme" || fail "README.txt does not say that a browser may save the page's result as _new.s19"
 # The manual page is mandoc's HTML of doc/tavorin.1 with the zip's style in
@@ -74,6 +78,8 @@ manual=$work/unpacked/manual.html page=$work/unpacked/tavorin.html
 style=$(grep -m 1 -n 'max-width' "$source/packaging/windows/manual.css" | cut -d: -f2-)
 sed -n '1,/<\/head>/p' "$manual" | grep -qF "$style" || fail "manual.html's head lacks its style (packaging/windows/manual.css)"
 cmp -s "$manual" "$build/manual.html" || fail "manual.html is not the build's"
+grep -q '<title>TAVORIN-CHECK(1)</title>' "$work/unpacked/manual-check.html" || fail "manual-check.html is not tavorin-check's manual page"
+cmp -s "$work/unpacked/manual-check.html" "$build/manual-check.html" || fail "manual-check.html is not the build's"
 if [ -e "$page" ] || [ -z "$page_tools_missing" ]; then
     { grep -q 'id="status"' "$page" && grep -q '"AGFzbQ' "$page" && grep -q "<title>tavorin $version:" "$page"; } ||
         fail "tavorin.html is not the web page of tavorin $version"
@@ -85,6 +91,13 @@ for exe in "$build/tavorin.exe" "$work/unpacked/tavorin.exe"; do
     cp "$source/examples/firmware.s19" "$dir/"
     (cd "$dir" && "${run[@]}" "$exe" firmware.s19) || fail "$exe failed"
 done
+# The zip's tavorin-check.exe is the build's, and reports on the example.
+cmp -s "$build/tavorin-check.exe" "$work/unpacked/tavorin-check.exe" ||
+    cmp -s <(cd "$source/examples" && "${run[@]}" "$build/tavorin-check.exe" firmware.s19) \
+        <(cd "$source/examples" && "${run[@]}" "$work/unpacked/tavorin-check.exe" firmware.s19) ||
+    fail "the zip's tavorin-check.exe reports otherwise than the build's"
+(cd "$source/examples" && "${run[@]}" "$work/unpacked/tavorin-check.exe" firmware.s19) | grep -q '; tavorin converts it; 0 errors' ||
+    fail "the zip's tavorin-check.exe does not report on the example"
 # resources EXE: the version resource and the manifest of EXE.
 resources() {
     local exe=$1 rc=$work/resources.rc manifest=$work/manifest.xml numbers copyright key want
