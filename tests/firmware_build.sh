@@ -72,11 +72,14 @@ if [ "$part" = package ]; then
     [ -n "$version" ] || fail "the version file names no version"
 
     uses installed "$prefix/lib/cmake/tavorin" "$prefix/bin/tavorin"
-    grep -q 'tavorin::check: none' "$work/installed.log" || fail "installed: tavorin::check without tavorin-check"
+    grep -qF "tavorin::check: $prefix/bin/tavorin-check" "$work/installed.log" ||
+        fail "installed: tavorin::check is not the installed tavorin-check: $(grep 'tavorin::check' "$work/installed.log")"
     # The installed tree moved, to a path with a space: it follows.
     cp -a "$prefix" "$work/moved prefix"
     uses moved "$work/moved prefix/lib/cmake/tavorin" "$work/moved prefix/bin/tavorin"
     uses build-tree "$build" "$build/tavorin"
+    grep -qF "tavorin::check: $build/tavorin-check" "$work/build-tree.log" ||
+        fail "build folder: tavorin::check is not the build's tavorin-check: $(grep 'tavorin::check' "$work/build-tree.log")"
 
     # Versions: another major version is refused, either way.
     for want in 2 4; do
@@ -85,13 +88,17 @@ if [ "$part" = package ]; then
     done
     configure version-3.0 "$prefix/lib/cmake/tavorin" -DWANT=3.0 -DINPUT="$input" || fail "find_package(tavorin 3.0) refused $version"
 
-    # CHECK where no tavorin-check is: the configuration stops and says why.
-    for where in "$prefix/lib/cmake/tavorin" "$build"; do
-        configure no-check "$where" -DWANT=3 -DINPUT="$input" -DCHECK=ON &&
-            fail "CHECK without tavorin-check was configured ($where)"
-        said "$work/no-check.log" 'tavorin-check is not installed beside tavorin' ||
-            fail "CHECK without tavorin-check, not said: $(tail -n 5 "$work/no-check.log")"
-    done
+    # CHECK where no tavorin-check is (an install without it): the
+    # configuration stops and says why.
+    cp -a "$prefix" "$work/no-check prefix"
+    rm "$work/no-check prefix/bin/tavorin-check"
+    configure no-check "$work/no-check prefix/lib/cmake/tavorin" -DWANT=3 -DINPUT="$input" &&
+        grep -q 'tavorin::check: none' "$work/no-check.log" ||
+        fail "an install without tavorin-check: $(grep 'tavorin::check' "$work/no-check.log")"
+    configure no-check "$work/no-check prefix/lib/cmake/tavorin" -DWANT=3 -DINPUT="$input" -DCHECK=ON &&
+        fail "CHECK without tavorin-check was configured"
+    said "$work/no-check.log" 'tavorin-check is not installed beside tavorin' ||
+        fail "CHECK without tavorin-check, not said: $(tail -n 5 "$work/no-check.log")"
     # A wrong call stops the configuration.
     printf 'cmake_minimum_required(VERSION 3.25)\nproject(wrong NONE)\nfind_package(tavorin 3 REQUIRED)\ntavorin_sort_srec(INPUT a.s19 OUTPUT b.s19 SIDEWAYS)\n' > "$work/wrong.txt"
     mkdir "$work/wrong" && mv "$work/wrong.txt" "$work/wrong/CMakeLists.txt"
@@ -99,9 +106,10 @@ if [ "$part" = package ]; then
         fail "tavorin_sort_srec took an unknown argument"
     said "$work/wrong.log" 'unknown arguments: SIDEWAYS' || fail "the unknown argument is not named: $(tail -n 5 "$work/wrong.log")"
 
-    # With the checker installed beside tavorin: found, run first; a warning
-    # passes, an error fails the build and leaves no output.
-    cp "$check_program" "$prefix/bin/tavorin-check"
+    # With the checker installed beside tavorin (CHECK_PROGRAM, the build's,
+    # as the install put it there): run first; a warning passes, an error
+    # fails the build and leaves no output.
+    cmp -s "$check_program" "$prefix/bin/tavorin-check" || cp "$check_program" "$prefix/bin/tavorin-check"
     tr -d '\r' < "$input" | sed '2s/$/ /' > "$work/checked.s19"
     configure checked "$prefix/lib/cmake/tavorin" -DWANT=3 -DINPUT="$work/checked.s19" -DCHECK=ON ||
         fail "CHECK with tavorin-check: configuring failed: $(tail -n 5 "$work/checked.log")"
