@@ -14,6 +14,12 @@
 # output is a file here), so such a run is made once more; a failure that
 # repeats is a failure.
 set -u
+# Every file this script and the programs it starts write is bounded
+# (tests/bounded.sh): four times the largest input here, big() below, and
+# 1 MiB more.  Under wine the limit binds the Windows program as well: wine
+# writes its files in the program's own process.
+. "$(dirname "${BASH_SOURCE[0]}")/bounded.sh"
+ulimit -f "$(bounded_kib $((6500000 * 31 + 12)))"
 # Wine takes the ANSI code page and the encoding of Unix file names from the
 # locale: this one gives code page 1252 and UTF-8 names.
 export LC_ALL=C.UTF-8

@@ -11,6 +11,7 @@
 # (VERSION: the project's; WINDRES: the toolchain's resource compiler;
 # COMMAND: how to start a Windows program, e.g. wine)
 set -u
+. "$(dirname "${BASH_SOURCE[0]}")/bounded.sh"
 build=$1 source=$2 version=$3 windres=$4
 shift 4
 run=("$@")
@@ -64,7 +65,7 @@ for exe in "$build/tavorin.exe" "$work/unpacked/tavorin.exe"; do
     dir=$work/run-$(basename "$(dirname "$exe")")
     mkdir "$dir"
     cp "$source/examples/firmware.s19" "$dir/"
-    (cd "$dir" && "${run[@]}" "$exe" firmware.s19) || fail "$exe failed"
+    (cd "$dir" && bounded firmware.s19 "${run[@]}" "$exe" firmware.s19) || fail "$exe failed"
 done
 # resources EXE: the version resource and the manifest of EXE.
 resources() {
