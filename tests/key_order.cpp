@@ -35,6 +35,8 @@ const Entry kTable[] = {
     {"0000000a", 1},
     {"0000000F", 0},
     {"0000000f", 1},
+    {"0000000G", 0},      // the last character only not a digit
+    {"0000000\x80", 0},   // or with the high bit
     {"000000FF", 0},
     {"00000100", 0},
     {"00000@00", 0},   // '@' is just below 'A'
@@ -259,6 +261,16 @@ int main(void)
         order[1] = packing[1];
         order[2] = other;
         Arrange("two hexadecimal entries and one other", order, 3, 0);
+        // The hexadecimal entries and one entry that does not pack (a
+        // character that is no digit, or has the high bit set, in any
+        // place), which must keep them all from the packed sort.
+        for (unsigned e = 0; e < kEntries; e++) {
+            if (IsHex(kTable[e].address) || !kTable[e].address[0]) continue;
+            for (unsigned i = 0; i < packs; i++) order[i] = packing[i];
+            order[packs] = e;
+            Shuffle(order, packs + 1);
+            Arrange("the hexadecimal entries and one that does not pack", order, packs + 1, 0);
+        }
     }
 
     // Many keys: few bits differing (the narrow packing), many (the wide),
