@@ -20,6 +20,7 @@ install/prefix              gzip
 page/cases                  chromium web-packages
 page/keyboard               chromium web-packages
 package/zip                 zig node=nodejs web-packages
+seams/cr-at-window-end      strace
 '
 
 # zig 0.11, whose clang builds for macOS (cmake/zig-macos.cmake), comes from
