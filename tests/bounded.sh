@@ -8,7 +8,10 @@
 # coverage build's counts.  tavorin ignores SIGXFSZ, so a write past the
 # limit fails (EFBIG) and the run reports it; a program that does not is
 # ended by the signal.  Under wine the limit binds the Windows program too:
-# wine writes its files in the program's own process.
+# wine writes its files in the program's own process, and ends it with
+# SIGXFSZ at the limit (wine does not ignore the signal).  The wine server
+# is not bound: the fixture wine/start starts it outside any limit, which a
+# server needs, since it writes the prefix's registry.
 bounded_kib() {  # bounded_kib BYTES: the limit, in KiB, for an input of BYTES
     echo $(($1 * 4 / 1024 + 1024))
 }
