@@ -2,7 +2,8 @@
 """Plants small faults in src/, one at a time, and runs the tests on each.
 
     python3 tests/mutate.py [--seed N] [--per-file N] [--files F,F] [--jobs N]
-                            [--only ID,ID] [--list] [--all-presets] [--keep]
+                            [--only ID,ID] [--presets P,P] [--tests REGEX]
+                            [--list] [--all-presets] [--keep]
 
 Each mutant is one change of the kind a slip makes, found in the source text
 by pattern (so the list follows src/ as it changes): a comparison turned
@@ -15,8 +16,10 @@ COLUMN:OPERATOR) names it as long as its line does not move.
 
 Each mutant is built in its own copy of the tree under build-mutants/ with
 the presets of the builds that compile its file, and runs their tests until
-one preset's tests fail: release, sanitize, sanitize-mapped for the POSIX
-files, windows (under wine) for os_windows.cpp.  Every step is bounded in
+one preset's tests fail (at the first test that fails: a mutant that loops
+would otherwise cost every test its time limit): release, sanitize,
+sanitize-mapped for the POSIX files, windows (under wine) for
+os_windows.cpp.  Every step is bounded in
 time, and every file it writes in size (RLIMIT_FSIZE).  The report,
 build-mutants/report.txt, gives killed, survived and not compiled by file,
 and for each mutant the preset and the tests that killed it.
@@ -34,6 +37,9 @@ import time
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(TOP, "build-mutants")
+# This run's own folder (runs at once share nothing): the tree it started
+# from, and a folder a mutant with its logs.
+WORK = os.path.join(OUT, "run-%d" % os.getpid())
 
 # The presets whose builds compile each file, in the order they run.
 POSIX_PRESETS = ["release", "sanitize", "sanitize-mapped"]
@@ -235,15 +241,26 @@ def step(cmd, cwd, log, env):
 
 
 def tracked_files():
-    out = subprocess.run(["git", "ls-files", "-co", "--exclude-standard"], cwd=TOP, capture_output=True, text=True,
-                         check=True).stdout
-    return [f for f in out.splitlines() if f and os.path.isfile(os.path.join(TOP, f))]
+    """The tree's files: git's (tracked and new, not ignored), or, in a tree
+    that is no checkout of its own (an exported one), every file outside
+    the build folders."""
+    git = subprocess.run(["git", "rev-parse", "--show-toplevel"], cwd=TOP, capture_output=True, text=True)
+    if git.returncode == 0 and os.path.realpath(git.stdout.strip()) == os.path.realpath(TOP):
+        out = subprocess.run(["git", "ls-files", "-co", "--exclude-standard"], cwd=TOP, capture_output=True,
+                             text=True, check=True).stdout
+        return [f for f in out.splitlines() if f and os.path.isfile(os.path.join(TOP, f))]
+    files = []
+    for root, dirs, names in os.walk(TOP):
+        if root == TOP:
+            dirs[:] = [d for d in dirs if not d.startswith("build") and d != ".git"]
+        files += [os.path.relpath(os.path.join(root, n), TOP) for n in names]
+    return sorted(files)
 
 
 def snapshot(files):
     """A copy of the tree as it is now, which every mutant starts from, so
     that editing the tree during a run changes none of it."""
-    source = os.path.join(OUT, "source")
+    source = os.path.join(WORK, "source")
     shutil.rmtree(source, ignore_errors=True)
     for f in files:
         os.makedirs(os.path.dirname(os.path.join(source, f)), exist_ok=True)
@@ -251,8 +268,8 @@ def snapshot(files):
     return source
 
 
-def run_mutant(m, source, files, all_presets, keep):
-    folder = os.path.join(OUT, "m-" + re.sub(r"[^\w.-]", "_", m["id"]))
+def run_mutant(m, source, files, all_presets, keep, presets=None, tests=None):
+    folder = os.path.join(WORK, "m-" + re.sub(r"[^\w.-]", "_", m["id"]))
     shutil.rmtree(folder, ignore_errors=True)
     tree = os.path.join(folder, "tree")
     for f in files:
@@ -264,7 +281,7 @@ def run_mutant(m, source, files, all_presets, keep):
     env = dict(os.environ, CMAKE_BUILD_PARALLEL_LEVEL="1", CTEST_PARALLEL_LEVEL="1")
     result = {"status": "survived", "killed_by": [], "preset": None, "seconds": 0.0}
     start = time.time()
-    for preset in PRESETS[m["file"]]:
+    for preset in presets or PRESETS[m["file"]]:
         log = os.path.join(folder, preset)
         status, _ = step(["cmake", "--preset", preset], tree, log + ".configure.log", env)
         if status != 0:
@@ -275,7 +292,7 @@ def run_mutant(m, source, files, all_presets, keep):
             result.update(status="not compiled" if status is not None else "timed out", preset=preset)
             break
         status, out = step(["ctest", "--preset", preset, "--timeout", str(TEST_SECONDS), "-E", NOT_RUN,
-                            "-LE", "no-build|reproducible", "-j", "1"], tree, log + ".test.log", env)
+                            "-LE", "no-build|reproducible", "-j", "1", "--stop-on-failure"] + (["-R", tests] if tests else []), tree, log + ".test.log", env)
         failed = re.findall(r"^\s*\d+ - (\S+) \(", out.split("The following tests FAILED:")[-1], re.M) \
             if "The following tests FAILED:" in out else []
         if status is None:
@@ -337,6 +354,8 @@ def main():
     ap.add_argument("--only", default="", help="mutant IDs, comma-separated")
     ap.add_argument("--list", action="store_true", help="list the mutants, build nothing")
     ap.add_argument("--all-presets", action="store_true", help="run every preset's tests, not just to the first kill")
+    ap.add_argument("--presets", default="", help="these presets instead of the file's, comma-separated")
+    ap.add_argument("--tests", default="", help="only the tests that match this ctest -R pattern")
     ap.add_argument("--keep", action="store_true", help="keep each mutant's tree and builds")
     a = ap.parse_args()
     files = [f for f in a.files.split(",") if f]
@@ -354,14 +373,15 @@ def main():
         for m in mutants:
             print("%s  %r -> %r" % (m["id"], m["before"][:60], m["replacement"][:60]))
         return
-    os.makedirs(OUT, exist_ok=True)
+    os.makedirs(WORK, exist_ok=True)
     tree_files = tracked_files()
     source = snapshot(tree_files)
     jobs = max(1, min(a.jobs, 4))
     start = time.time()
     results = {}
     with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
-        futures = {pool.submit(run_mutant, m, source, tree_files, a.all_presets, a.keep): m for m in mutants}
+        futures = {pool.submit(run_mutant, m, source, tree_files, a.all_presets, a.keep,
+                               [p for p in a.presets.split(",") if p], a.tests): m for m in mutants}
         for done, fut in enumerate(concurrent.futures.as_completed(futures), 1):
             m = futures[fut]
             results[m["id"]] = fut.result()
@@ -370,8 +390,12 @@ def main():
                                                  " by %s: %s" % (r["preset"], ", ".join(r["killed_by"][:3]))
                                                  if r["status"] == "killed" else "", r["seconds"]), flush=True)
     text = report(mutants, results, a.seed, a.per_file, time.time() - start)
-    open(os.path.join(OUT, "report.txt"), "w").write(text)
+    # A run of chosen mutants or tests keeps the last full report.
+    name = "report.txt" if not (a.only or a.presets or a.tests) else "report-only.txt"
+    open(os.path.join(OUT, name), "w").write(text)
+    shutil.rmtree(source, ignore_errors=True)
     print(text, end="")
+    print("the logs of each mutant: %s" % os.path.relpath(WORK, TOP))
 
 
 if __name__ == "__main__":
