@@ -221,6 +221,20 @@ void HexKeys(const char *what, unsigned n, unsigned base, unsigned span, int arr
     SortAndCheck(what, n, arrangement > 0);
 }
 
+// KEYS_MAX keys that do not pack (a letter past F among hexadecimal
+// digits), shuffled: the merge sort takes the whole table, its last merge
+// ending at the table's last key.
+void KeysThatDoNotPack(void)
+{
+    for (unsigned i = 0; i < KEYS_MAX; i++) {
+        char address[KEY_NUMBER + 1];
+        snprintf(address, sizeof address, "%07X", Random32() % 0x10000000u);
+        address[7] = "GHXYZ"[Random(5)];
+        SetKey(i, address);
+    }
+    SortAndCheck("5000 keys that do not pack", KEYS_MAX, 0);
+}
+
 }   // namespace
 
 int main(void)
@@ -281,6 +295,7 @@ int main(void)
         HexKeys("5000 addresses above 2 GiB", KEYS_MAX, 0x80000000u, 0x7FFFFFFFu, arrangement);
         HexKeys("300 addresses, two values", 300, 0xFFFF, 2, arrangement);
     }
+    KeysThatDoNotPack();
 
     if (failures) {
         printf("key_order: %d failures\n", failures);
