@@ -10,15 +10,17 @@
 # input must stay within four times its size, two windows (the output pass
 # loads the kept window again) and a read-ahead and two lines for each
 # record (a stored line with a stray CR is read again by itself, a piece at
-# a time): a stray CR must not load the window again.  Counted with strace,
-# in the builds that run here natively or under qemu-user.
-#   cr_at_window_end.sh CHUNK WINDOW READ_AHEAD COMMAND...   (the build's
-#   input chunk, window and read-ahead in bytes; how to start tavorin)
+# a time): a stray CR must not load the window again; and a build that maps
+# the input must have mapped it.  Counted with strace, in the builds that
+# run here natively or under qemu-user.
+#   cr_at_window_end.sh CHUNK WINDOW READ_AHEAD MAPPED COMMAND...   (the
+#   build's input chunk, window and read-ahead in bytes; 1 when it maps the
+#   input; how to start tavorin)
 set -u
 . "$(dirname "${BASH_SOURCE[0]}")/bounded.sh"
 . "$(dirname "${BASH_SOURCE[0]}")/tools.sh"
-chunk=$1 window=$2 ahead=$3
-shift 3
+chunk=$1 window=$2 ahead=$3 mapped=$4
+shift 4
 tavorin=("$@")
 need_tools seams/cr-at-window-end
 page=${QEMU_PAGESIZE:-$(getconf PAGESIZE 2>/dev/null || echo 4096)}
@@ -77,8 +79,9 @@ make() {
     }'
 }
 
-# input_bytes: the bytes of in.s19 the last traced run read or mapped, from
-# trace.txt (strace's), the input's descriptors followed from their open.
+# input_bytes: the bytes of in.s19 the last traced run read or mapped, and
+# of those the bytes mapped, from trace.txt (strace's), the input's
+# descriptors followed from their open.
 input_bytes() {
     awk '
         /open(at)?\(.*"in\.s19"/ { if (match($0, /= [0-9]+$/)) fd[substr($0, RSTART + 2) + 0] = 1; next }
@@ -89,9 +92,9 @@ input_bytes() {
         }
         /^[0-9]+ +mmap\(/ {
             split($0, arg, ", ")
-            if ((arg[5] + 0) in fd && arg[5] != "-1") total += arg[2]
+            if ((arg[5] + 0) in fd && arg[5] != "-1") { total += arg[2]; mapped += arg[2] }
         }
-        END { printf "%.0f\n", total }' trace.txt
+        END { printf "%.0f %.0f\n", total, mapped }' trace.txt
 }
 
 count_reads=1
@@ -122,7 +125,9 @@ for first in 0 "$page"; do
                 cmp -s expected.s19 '~new.s19' ||
                     fail "$what: the output differs from the headers, the records by address and the termination"
                 if [ $count_reads = 1 ] && [ $ending = crcrlf ]; then
-                    size=$(wc -c < in.s19) got=$(input_bytes) records=$(grep -c '^S3' in.s19)
+                    size=$(wc -c < in.s19) records=$(grep -c '^S3' in.s19)
+                    read -r got got_mapped < <(input_bytes)
+                    [ "$mapped" = 0 ] || [ "$got_mapped" -gt 0 ] || fail "$what: the input was not mapped"
                     most=$((4 * size + 2 * window + records * (ahead + 2 * 200)))
                     [ "$got" -ge "$size" ] || fail "$what: the trace shows $got bytes of the input read, fewer than its $size"
                     [ "$got" -le $most ] ||
