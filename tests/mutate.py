@@ -41,16 +41,23 @@ OUT = os.path.join(TOP, "build-mutants")
 # from, and a folder a mutant with its logs.
 WORK = os.path.join(OUT, "run-%d" % os.getpid())
 
-# The presets whose builds compile each file, in the order they run.
+# The presets whose builds compile a file, in the order they run: those of
+# the POSIX builds for every file of src/ but the systems' own, which the
+# table names (os_wasi.cpp: only the wasi stage builds it, and is left out).
 POSIX_PRESETS = ["release", "sanitize", "sanitize-mapped"]
 PRESETS = {
-    "tavorin.cpp": POSIX_PRESETS,
-    "textio.cpp": POSIX_PRESETS,
-    "keysort.cpp": POSIX_PRESETS,
-    "os_posix.cpp": POSIX_PRESETS,
-    "os_descriptors.cpp": POSIX_PRESETS,
     "os_windows.cpp": ["windows"],
+    "os_wasi.cpp": [],
 }
+
+
+def presets_of(name):
+    return PRESETS.get(name, POSIX_PRESETS)
+
+
+def source_files():
+    """Every .cpp file of src/ that a build here compiles."""
+    return sorted(f for f in os.listdir(os.path.join(TOP, "src")) if f.endswith(".cpp") and presets_of(f))
 # Tests that cannot tell a mutant: they use no build, build the sources
 # again by themselves (the plain command), or check the packaging.
 NOT_RUN = r"^(package|install|build|doc|format|all)/"
@@ -281,7 +288,7 @@ def run_mutant(m, source, files, all_presets, keep, presets=None, tests=None):
     env = dict(os.environ, CMAKE_BUILD_PARALLEL_LEVEL="1", CTEST_PARALLEL_LEVEL="1")
     result = {"status": "survived", "killed_by": [], "preset": None, "seconds": 0.0}
     start = time.time()
-    for preset in presets or PRESETS[m["file"]]:
+    for preset in presets or presets_of(m["file"]):
         log = os.path.join(folder, preset)
         status, _ = step(["cmake", "--preset", preset], tree, log + ".configure.log", env)
         if status != 0:
@@ -349,7 +356,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--per-file", type=int, default=0, help="the first N mutants of each file in the seed's order (0: all)")
-    ap.add_argument("--files", default=",".join(PRESETS), help="files of src/, comma-separated")
+    ap.add_argument("--files", default="", help="files of src/, comma-separated (default: every .cpp file)")
     ap.add_argument("--jobs", type=int, default=4, help="mutants built and tested at once (at most 4)")
     ap.add_argument("--only", default="", help="mutant IDs, comma-separated")
     ap.add_argument("--list", action="store_true", help="list the mutants, build nothing")
@@ -358,10 +365,10 @@ def main():
     ap.add_argument("--tests", default="", help="only the tests that match this ctest -R pattern")
     ap.add_argument("--keep", action="store_true", help="keep each mutant's tree and builds")
     a = ap.parse_args()
-    files = [f for f in a.files.split(",") if f]
+    files = [f for f in a.files.split(",") if f] or source_files()
     for f in files:
-        if f not in PRESETS:
-            sys.exit("mutate.py: no presets for src/%s" % f)
+        if not os.path.isfile(os.path.join(TOP, "src", f)) or not presets_of(f):
+            sys.exit("mutate.py: src/%s is no file that a build here compiles" % f)
     mutants = all_mutants(files, a.seed, 0 if a.only else a.per_file)
     if a.only:
         wanted = a.only.split(",")
