@@ -56,8 +56,16 @@ def presets_of(name):
 
 
 def source_files():
-    """Every .cpp file of src/ that a build here compiles."""
-    return sorted(f for f in os.listdir(os.path.join(TOP, "src")) if f.endswith(".cpp") and presets_of(f))
+    """Every source file of src/ and its folders that a build here compiles,
+    as a path under src/: the .cpp files, and the headers, whose inline
+    functions and constants are code too."""
+    found = []
+    for root, _, names in os.walk(os.path.join(TOP, "src")):
+        for n in names:
+            f = os.path.relpath(os.path.join(root, n), os.path.join(TOP, "src"))
+            if n.endswith((".cpp", ".h")) and presets_of(f):
+                found.append(f)
+    return sorted(found)
 # Tests that cannot tell a mutant: they use no build, build the sources
 # again by themselves (the plain command), or check the packaging.
 NOT_RUN = r"^(package|install|build|doc|format|all)/"
