@@ -24,6 +24,10 @@ for types in s2 mix; do
     bash "$top/bench/make_input.sh" $types 16 shuffled 80 > "$corpus/seed-$types-80.s19"
 done
 status=0
+# Every file the fuzzer writes is bounded, so that a runaway conversion fails
+# instead of filling the disk: its inputs are at most 32 KiB and their
+# output a little more; the rest of the 64 MiB is room for the log.
+ulimit -f 65536
 "$fuzzer" -seed="$seed" -max_total_time="$seconds" -max_len=32768 -timeout=10 \
     -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" > "$log" 2>&1 || status=$?
 grep -E '^(oracle|SUMMARY|Done)|stat::number_of_executed_units' "$log" || true

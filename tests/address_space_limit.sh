@@ -8,6 +8,7 @@
 #   sanitizer build; how to start tavorin)
 # Exit 0: passed; 1: failed; 77: skipped (the reason is printed).
 set -u
+. "$(dirname "${BASH_SOURCE[0]}")/bounded.sh"
 sanitized=$1
 shift
 tavorin=("$@")
@@ -39,8 +40,8 @@ done
 limit=$((high + 64))
 
 mkdir free limited
-(cd free && "${tavorin[@]}" ../big.s19 > stdout 2> console) || { echo "FAIL: the run without a limit failed"; exit 1; }
-(cd limited && ulimit -v $limit && exec "${tavorin[@]}" ../big.s19 > stdout 2> console)
+(cd free && bounded ../big.s19 "${tavorin[@]}" ../big.s19 > stdout 2> console) || { echo "FAIL: the run without a limit failed"; exit 1; }
+(cd limited && ulimit -f "$(bounded_kib "$(wc -c < ../big.s19)")" && ulimit -v $limit && exec "${tavorin[@]}" ../big.s19 > stdout 2> console)
 status=$?
 failed=0
 [ "$status" = 0 ] || { echo "FAIL: under a limit of $limit KiB: exit status $status: $(cat limited/stdout limited/console)"; failed=1; }

@@ -8,6 +8,7 @@
 # leave the first one's output alone.
 #   during_a_run.sh COMMAND...   (how to start tavorin: a path, or an emulator and a path)
 set -u
+. "$(dirname "${BASH_SOURCE[0]}")/bounded.sh"
 tavorin=("$@")
 work=$(mktemp -d)
 pid=0   # the run under way, if any
@@ -27,7 +28,7 @@ printf 'S9030000FC\r\n' >> template.s19
 # The same size, other header records.
 sed 's/^S00F000068656164657220726563BE/S00F00006F746865722072656364BD/' template.s19 > other.s19
 mkdir reference
-(cd reference && "${tavorin[@]}" ../template.s19 > /dev/null 2>&1) || { echo "FAIL: the plain run failed"; exit 1; }
+(cd reference && bounded ../template.s19 "${tavorin[@]}" ../template.s19 > /dev/null 2>&1) || { echo "FAIL: the plain run failed"; exit 1; }
 
 # start NAME INPUT: runs tavorin on INPUT in the folder NAME and stops it
 # once ~new.s19 holds something.
@@ -39,7 +40,8 @@ start() {
     # the open shows, however coarse the file system's clock.
     touch -d @1000000000 "$work/$name/in.s19"
     cd "$work/$name" || exit 1
-    "${tavorin[@]}" in.s19 > stdout 2> console &
+    # In a subshell that becomes tavorin, so that $! is the run itself.
+    (ulimit -f "$(bounded_kib "$(wc -c < in.s19)")" && exec "${tavorin[@]}" in.s19) > stdout 2> console &
     pid=$!
     until [ -s '~new.s19' ] || ! kill -0 $pid 2>/dev/null; do :; done
     kill -STOP $pid 2>/dev/null || fail "the run ended before it could be stopped"
@@ -97,7 +99,7 @@ if [ -n "${TAVORIN_WASI:-}" ]; then
 fi
 start two-runs template.s19
 printf 'S1050100AABB94\r\nS9030000FC\r\n' > second.s19
-"${tavorin[@]}" second.s19 > second.stdout 2> second.console
+bounded second.s19 "${tavorin[@]}" second.s19 > second.stdout 2> second.console
 status=$?
 [ "$status" = 1 ] || fail "the second run: exit status $status, expected 1"
 [ "$(cat second.stdout)" = "$(printf '\r\nCannot open output file: ~new.s19')" ] ||

@@ -13,6 +13,7 @@
 # Without the peers it is skipped (status 77) or, with TAVORIN_TOOLS_REQUIRED
 # set, fails (tests/tools.sh's need_tools).
 set -u
+. "$(dirname "${BASH_SOURCE[0]}")/bounded.sh"
 tavorin=("$@")
 # shellcheck source=tests/tools.sh
 . "$(dirname "$0")/tools.sh"
@@ -85,7 +86,7 @@ while read -r name; do
     scramble "$name.src" "$seed" "$ends" > "$name.s19"
     seed=$((seed + 1))
     mkdir "$name.out"
-    (cd "$name.out" && "${tavorin[@]}" "../$name.s19" > stdout 2> console)
+    (cd "$name.out" && bounded "../$name.s19" "${tavorin[@]}" "../$name.s19" > stdout 2> console)
     status=$?
     out="$name.out/~new.s19"
     if [ "$name" = srec_cat-over-limit ]; then

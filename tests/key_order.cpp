@@ -35,6 +35,8 @@ const Entry kTable[] = {
     {"0000000a", 1},
     {"0000000F", 0},
     {"0000000f", 1},
+    {"0000000G", 0},      // the last character only not a digit
+    {"0000000\x80", 0},   // or with the high bit
     {"000000FF", 0},
     {"00000100", 0},
     {"00000@00", 0},   // '@' is just below 'A'
@@ -219,6 +221,20 @@ void HexKeys(const char *what, unsigned n, unsigned base, unsigned span, int arr
     SortAndCheck(what, n, arrangement > 0);
 }
 
+// KEYS_MAX keys that do not pack (a letter past F among hexadecimal
+// digits), shuffled: the merge sort takes the whole table, its last merge
+// ending at the table's last key.
+void KeysThatDoNotPack(void)
+{
+    for (unsigned i = 0; i < KEYS_MAX; i++) {
+        char address[KEY_NUMBER + 1];
+        snprintf(address, sizeof address, "%07X", Random32() % 0x10000000u);
+        address[7] = "GHXYZ"[Random(5)];
+        SetKey(i, address);
+    }
+    SortAndCheck("5000 keys that do not pack", KEYS_MAX, 0);
+}
+
 }   // namespace
 
 int main(void)
@@ -259,6 +275,16 @@ int main(void)
         order[1] = packing[1];
         order[2] = other;
         Arrange("two hexadecimal entries and one other", order, 3, 0);
+        // The hexadecimal entries and one entry that does not pack (a
+        // character that is no digit, or has the high bit set, in any
+        // place), which must keep them all from the packed sort.
+        for (unsigned e = 0; e < kEntries; e++) {
+            if (IsHex(kTable[e].address) || !kTable[e].address[0]) continue;
+            for (unsigned i = 0; i < packs; i++) order[i] = packing[i];
+            order[packs] = e;
+            Shuffle(order, packs + 1);
+            Arrange("the hexadecimal entries and one that does not pack", order, packs + 1, 0);
+        }
     }
 
     // Many keys: few bits differing (the narrow packing), many (the wide),
@@ -269,6 +295,7 @@ int main(void)
         HexKeys("5000 addresses above 2 GiB", KEYS_MAX, 0x80000000u, 0x7FFFFFFFu, arrangement);
         HexKeys("300 addresses, two values", 300, 0xFFFF, 2, arrangement);
     }
+    KeysThatDoNotPack();
 
     if (failures) {
         printf("key_order: %d failures\n", failures);

@@ -19,6 +19,7 @@
 #   line_before_window.sh CHUNK WINDOW COMMAND...   (the build's input chunk
 #   and window in bytes; how to start tavorin)
 set -u
+. "$(dirname "${BASH_SOURCE[0]}")/bounded.sh"
 chunk=$1 window=$2
 shift 2
 tavorin=("$@")
@@ -134,7 +135,7 @@ for eol in lf crlf; do
                 reason=$(make "$1" "$ending" "$length" "$skew" "$2") || { fail "$what: $reason"; continue; }
                 files=$((files + 1))
                 rm -f '~new.s19'
-                "${tavorin[@]}" in.s19 > stdout 2> console
+                bounded in.s19 "${tavorin[@]}" in.s19 > stdout 2> console
                 status=$?
                 if [ $status != 0 ]; then
                     fail "$what: status $status: $(tr -d '\r' < stdout) $(tr -d '\r' < console)"

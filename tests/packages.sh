@@ -14,6 +14,7 @@
 # (exit status 77, the reason printed); with TAVORIN_TOOLS_REQUIRED set (as
 # CI sets it) it fails.  The install part never skips.
 set -u
+. "$(dirname "${BASH_SOURCE[0]}")/bounded.sh"
 part=$1 build=$2 source=$3 version=$4
 . "$source/tests/tools.sh"
 case $part in
@@ -26,7 +27,7 @@ trap 'rm -rf "$work"' EXIT
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
-(cd "$work" && mkdir reference && cd reference && "$build/tavorin" "$source/examples/firmware.s19") ||
+(cd "$work" && mkdir reference && cd reference && bounded "$source/examples/firmware.s19" "$build/tavorin" "$source/examples/firmware.s19") ||
     fail "the build's tavorin failed on the example"
 # tavorin-check's report on the example, from the build's.
 (cd "$source/examples" && "$build/tavorin-check" firmware.s19) > "$work/check-reference" ||
@@ -66,7 +67,7 @@ check_tree() {  # check_tree ROOT WHAT [EXTRA FILE...]
     cmp -s "$root/share/doc/tavorin/copyright" "$source/packaging/copyright" || fail "$what: the copyright file differs"
     gzip -dc "$root/share/doc/tavorin/changelog.gz" | cmp -s - "$source/packaging/changelog" || fail "$what: the changelog differs"
     mkdir -p "$work/run-$what"
-    (cd "$work/run-$what" && "$root/bin/tavorin" "$source/examples/firmware.s19") || fail "$what: tavorin failed"
+    (cd "$work/run-$what" && bounded "$source/examples/firmware.s19" "$root/bin/tavorin" "$source/examples/firmware.s19") || fail "$what: tavorin failed"
     cmp -s "$work/run-$what/~new.s19" "$work/reference/~new.s19" || fail "$what: the output differs"
     (cd "$source/examples" && "$root/bin/tavorin-check" firmware.s19) | cmp -s - "$work/check-reference" ||
         fail "$what: tavorin-check's report on the example differs from the build's"

@@ -9,6 +9,7 @@
 # src/os_windows.cpp; EMULATOR (wine, for the Windows build) runs both
 # programs.
 set -u
+. "$(dirname "${BASH_SOURCE[0]}")/bounded.sh"
 source=$1 compiler=$2 os_files=$3
 read -r -a os_file_list <<< "$os_files"
 shift 3
@@ -31,7 +32,7 @@ run() {
     shift
     mkdir "$dir" && cp "$source/examples/firmware.s19" "$dir/" || exit 1
     for attempt in 1 2; do
-        (cd "$dir" && "${emulator[@]}" "$@" firmware.s19 > stdout 2> console < /dev/null)
+        (cd "$dir" && bounded firmware.s19 "${emulator[@]}" "$@" firmware.s19 > stdout 2> console < /dev/null)
         status=$?
         if [ "$status" != 1 ] || [ -s "$dir/stdout" ] || [ -s "$dir/console" ]; then break; fi
     done

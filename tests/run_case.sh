@@ -21,7 +21,11 @@
 #                  FILE" or "FD write FILE" (FD>>FILE, FD>FILE, made in the
 #                  work folder after setup.sh); nothing reaches that
 #                  channel's expected file then
-#   file-size-limit  the file-size limit for the run (ulimit -f, in KiB)
+#   file-size-limit  the file-size limit for the run (ulimit -f, in KiB);
+#                  without it every run has one of four times the largest of
+#                  input.s19, expected.s19, stdout and console, and 1 MiB
+#                  more (tests/bounded.sh), so that a runaway program fails
+#                  the case instead of filling the disk
 #   posix-only     why the case means nothing on Windows
 #   not-wasi       why the case means nothing under node's WASI
 #   needs-nonroot  why the case means nothing when run as root
@@ -41,6 +45,7 @@ if [ -f "$case_dir/generate.sh" ]; then
     case_dir=$generated
 fi
 failures=0
+. "$(dirname "${BASH_SOURCE[0]}")/bounded.sh"
 
 fail() { echo "FAIL $name: $*"; failures=$((failures + 1)); }
 
@@ -138,6 +143,14 @@ trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work" "$work.gcov" "$work.gcov-
         # limit stops: they and libgcov's complaint go aside, off the console.
         export GCOV_PREFIX="$work.gcov" GCOV_ERROR_FILE="$work.gcov-errors"
         ulimit -f "$(cat "$case_dir/file-size-limit")"
+    else
+        largest=0
+        for f in input.s19 expected.s19 stdout console; do
+            [ -f "$case_dir/$f" ] || continue
+            size=$(wc -c < "$case_dir/$f")
+            [ "$size" -gt $largest ] && largest=$size
+        done
+        ulimit -f "$(bounded_kib $largest)"
     fi
     exec timeout 60 "$@" "${args[@]}"
 )
@@ -173,7 +186,7 @@ stray=$(find . -mindepth 2 -name '~new.s19' 2>/dev/null)
 if [ "$status" = 0 ] && [ -f "$case_dir/expected.s19" ] && [ ! -f "$case_dir/not-idempotent" ]; then
     mkdir "$work.again"
     cp '~new.s19' "$work.again/once.s19"
-    (cd "$work.again" && timeout 60 "$@" once.s19 > out 2>&1) || fail "converting the output again failed"
+    (cd "$work.again" && bounded once.s19 timeout 60 "$@" once.s19 > out 2>&1) || fail "converting the output again failed"
     [ -s "$work.again/out" ] && fail "converting the output again printed: $(cat "$work.again/out")"
     same_bytes "$work.again/once.s19" "$work.again/~new.s19" "the output converted again"
 fi

@@ -9,6 +9,7 @@
 # file".
 #   shrinking_input.sh MAPPED COMMAND...   (how to start tavorin: a path, or an emulator and a path)
 set -u
+. "$(dirname "${BASH_SOURCE[0]}")/bounded.sh"
 mapped=$1
 shift
 tavorin=("$@")
@@ -30,7 +31,8 @@ read_failures=0 rejections=0
 for attempt in 1 2 3 4 5 6 7 8; do
     cp template.s19 in.s19
     rm -f '~new.s19'
-    "${tavorin[@]}" in.s19 > stdout 2> console &
+    # In a subshell that becomes tavorin, so that $! is the run itself.
+    (ulimit -f "$(bounded_kib "$(wc -c < in.s19)")" && exec "${tavorin[@]}" in.s19) > stdout 2> console &
     pid=$!
     sleep "0.0$((attempt * 2))"
     truncate -s $((4096 * 10000)) in.s19

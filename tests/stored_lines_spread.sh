@@ -12,6 +12,7 @@
 #   stored_lines_spread.sh CHUNK WINDOW AHEAD COMMAND...   (the build's input
 #   chunk, window and read-ahead in bytes; how to start tavorin)
 set -u
+. "$(dirname "${BASH_SOURCE[0]}")/bounded.sh"
 chunk=$1 window=$2 ahead=$3
 shift 3
 tavorin=("$@")
@@ -106,7 +107,7 @@ for order in in-order shuffled; do
             make "$order" "$e" "$blocks"
             size=$(wc -c < in.s19)
             [ "$size" -gt $((2 * window)) ] || fail "the input ($size bytes) is not longer than two windows"
-            "${tavorin[@]}" in.s19 > stdout 2> console
+            bounded in.s19 "${tavorin[@]}" in.s19 > stdout 2> console
             status=$?
             [ "$status" = 0 ] || fail "exit status $status: $(cat stdout console)"
             cmp -s expected.s19 '~new.s19' || fail "~new.s19 differs from the expected output: $(cmp expected.s19 '~new.s19' 2>&1)"

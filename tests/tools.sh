@@ -29,6 +29,7 @@ firmware/cmake-ninja        ninja=ninja-build gcc objcopy=binutils
 firmware/cmake-make         make gcc objcopy=binutils
 firmware/makefile           make gcc objcopy=binutils
 firmware/package            ninja=ninja-build
+seams/cr-at-window-end      strace
 '
 
 # zig 0.11, whose clang builds for macOS (cmake/zig-macos.cmake), comes from

@@ -17,6 +17,7 @@
 #   window_edges.sh SOURCE_DIR CHUNK WINDOW COMMAND...   (the build's chunk
 #   and window in bytes; how to start tavorin)
 set -u
+. "$(dirname "${BASH_SOURCE[0]}")/bounded.sh"
 source=$1 chunk=$2 window=$3
 shift 3
 tavorin=("$@")
@@ -56,7 +57,7 @@ padding() {
 convert() {  # convert FILE: ~new.s19 of FILE in ./out-FILE, and the status
     rm -rf "out-$1"
     mkdir "out-$1"
-    (cd "out-$1" && "${tavorin[@]}" "../$1" > stdout 2> console)
+    (cd "out-$1" && bounded "../$1" "${tavorin[@]}" "../$1" > stdout 2> console)
 }
 
 for kind in "mix shuffled" "s3 sorted"; do

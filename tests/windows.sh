@@ -14,6 +14,12 @@
 # output is a file here), so such a run is made once more; a failure that
 # repeats is a failure.
 set -u
+# Every file this script and the programs it starts write is bounded
+# (tests/bounded.sh): four times the largest input here, big() below, and
+# 1 MiB more.  Under wine the limit binds the Windows program as well: wine
+# writes its files in the program's own process.
+. "$(dirname "${BASH_SOURCE[0]}")/bounded.sh"
+ulimit -f "$(bounded_kib $((6500000 * 31 + 12)))"
 # Wine takes the ANSI code page and the encoding of Unix file names from the
 # locale: this one gives code page 1252 and UTF-8 names.
 export LC_ALL=C.UTF-8
@@ -143,24 +149,38 @@ missing-cyrillic|-|нет.s19|missing
 long-relative|$long/in.s19|$long/in.s19|converted
 long-absolute|$long/in.s19|$long_win|converted
 long-missing|-|$long/нет.s19|missing
+# Characters of four bytes in UTF-8 (two UTF-16 units): the first of them
+# (U+10000), an emoji, and the last (U+10FFFD).
+four-byte|𐀀😀􏿽.s19|𐀀😀􏿽.s19|converted
+missing-four-byte|-|😀нет.s19|missing
 EOF
 }
 
 # On a console: wine gives a program started on a terminal a console of its
 # own, which it draws on that terminal in UTF-8 (with escape sequences), so
-# a pseudo-terminal (script) shows what the console shows.
+# a pseudo-terminal (script) shows what the console shows.  The text drawn,
+# once the escapes that hide and show the cursor, erase the line's rest and
+# move the cursor on (over a blank) are read, must be the message to the
+# character: Greek and Cyrillic letters, and characters of three bytes in
+# UTF-8.  Wine's console draws a character outside the Basic Multilingual
+# Plane (two UTF-16 units) as two replacement characters, so the names above
+# test those.
+terminal_text() {
+    perl -0777 -pe 's/\e\[\?25[lh]//g; s/\e\[K//g; s/\e\[(\d*)C/" " x ($1 || 1)/ge; s/\r//g' "$1"
+}
 on_a_console() {
     enter console
-    local attempt
+    local attempt shown typed='Ελλην нет 漢字€.s19'
     for attempt in 1 2; do
-        T_WINE=$wine T_EXE=$tavorin T_NAME='Ελλην нет.s19' SHELL=/bin/sh \
+        T_WINE=$wine T_EXE=$tavorin T_NAME=$typed SHELL=/bin/sh \
             timeout 60 script -qec '"$T_WINE" "$T_EXE" "$T_NAME"' /dev/null < /dev/null > terminal 2>&1
         status=$?
         if [ "$status" != 1 ] || [ -s terminal ]; then break; fi
     done
     [ "$status" = 1 ] || fail "exit status $status, expected 1"
-    grep -q 'Cannot open input file:' terminal && grep -qF 'Ελλην нет.s19' terminal ||
-        fail "the console does not show the message with the name as typed: $(cat -v terminal)"
+    shown=$(terminal_text terminal; echo x)
+    [ "${shown%x}" = $'\nCannot open input file: '"$typed" ] ||
+        fail "the console does not show the message with the name as typed, exactly: $(cat -v terminal)"
     cd "$work" || exit 1
 }
 

@@ -14,6 +14,7 @@
 # (VERSION: the project's; WINDRES: the toolchain's resource compiler;
 # COMMAND: how to start a Windows program, e.g. wine)
 set -u
+. "$(dirname "${BASH_SOURCE[0]}")/bounded.sh"
 build=$1 source=$2 version=$3 windres=$4
 shift 4
 run=("$@")
@@ -89,7 +90,7 @@ for exe in "$build/tavorin.exe" "$work/unpacked/tavorin.exe"; do
     dir=$work/run-$(basename "$(dirname "$exe")")
     mkdir "$dir"
     cp "$source/examples/firmware.s19" "$dir/"
-    (cd "$dir" && "${run[@]}" "$exe" firmware.s19) || fail "$exe failed"
+    (cd "$dir" && bounded firmware.s19 "${run[@]}" "$exe" firmware.s19) || fail "$exe failed"
 done
 # The zip's tavorin-check.exe is the build's, and reports on the example.
 cmp -s "$build/tavorin-check.exe" "$work/unpacked/tavorin-check.exe" ||
