@@ -10,6 +10,7 @@
 # status of 0; the check writes no file.  Every report must be in the check's form, in line order, the
 # check's status 1 when it gives an error, 0 when not.
 set -u
+. "$(dirname "${BASH_SOURCE[0]}")/bounded.sh"
 top=$1 mutants=$2
 read -r -a tavorin <<< "$3"
 read -r -a check <<< "$4"
@@ -64,7 +65,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 for ((i = 1; i <= n; i++)); do
     f=$work/inputs/$i.s19
     rm -rf "$work/run" && mkdir "$work/run" && cp "$f" "$work/run/in.s19"
-    (cd "$work/run" && timeout 60 "${tavorin[@]}" in.s19 > /dev/null 2>&1)
+    (cd "$work/run" && bounded in.s19 timeout 60 "${tavorin[@]}" in.s19 > /dev/null 2>&1)
     status=$?
     rm -f "$work/run/~new.s19"
     (cd "$work/run" && exec timeout 60 "${check[@]}" in.s19) 2>&1 | head -c 4194304 > "$work/report"

@@ -33,7 +33,9 @@ cmake --install "$build" --prefix "$prefix" > "$work/install.log" 2>&1 ||
     { echo "FAIL: cmake --install: $(cat "$work/install.log")"; exit 1; }
 tavorin=$build/tavorin
 # Bounds on what a faulty build can do.
-limit() { timeout 300 "$@"; }
+# Every build step bounded in time and in the size of any file it writes
+# (256 MiB: an image here is a few KiB).
+limit() { (ulimit -f 262144 && exec timeout 300 "$@"); }
 
 # reference FILE: tavorin's conversion of FILE, run on its own, on stdout.
 reference() {

@@ -33,10 +33,11 @@ command -v dash > /dev/null && shells+=(dash)
 shells+=("bash --posix")
 command -v busybox > /dev/null && busybox sh -c : 2>/dev/null && shells+=("busybox sh")
 
-# sort IN OUT: runs the wrapper (bounded), status in $status, its messages in
+# sort IN OUT: runs the wrapper (bounded in time and in what it writes: 64
+# MiB a file), status in $status, its messages in
 # $work/said.
 sort_() {
-    timeout 60 $shell "$wrapper" "$@" > "$work/stdout" 2> "$work/said" < /dev/null
+    (ulimit -f 65536 && exec timeout 60 $shell "$wrapper" "$@") > "$work/stdout" 2> "$work/said" < /dev/null
     status=$?
 }
 # What a run leaves: a scratch folder, or a ~new.s19 (but the case's own).

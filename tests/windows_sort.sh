@@ -35,7 +35,7 @@ grep -q $'\r$' "$tools/tavorin-sort.cmd" || { echo "FAIL: tavorin-sort.cmd has n
 # runbat FILE: runs the batch file in the current folder, its output in
 # said, the status in $status; once more when wine did not start.
 runbat() {
-    timeout 120 "$wine" cmd /c "$1" > said 2>&1 < /dev/null
+    (ulimit -f 65536 && exec timeout 120 "$wine" cmd /c "$1") > said 2>&1 < /dev/null
     status=$?
     if [ "$status" = 1 ] && ! [ -s said ]; then
         timeout 120 "$wine" cmd /c "$1" > said 2>&1 < /dev/null
