@@ -40,8 +40,11 @@ start() {
     # the open shows, however coarse the file system's clock.
     touch -d @1000000000 "$work/$name/in.s19"
     cd "$work/$name" || exit 1
-    # In a subshell that becomes tavorin, so that $! is the run itself.
-    (ulimit -f "$(bounded_kib "$(wc -c < in.s19)")" && exec "${tavorin[@]}" in.s19) > stdout 2> console &
+    # In a subshell that becomes tavorin, so that $! is the run itself, and
+    # in a session of its own: a stopped process in the test's process group
+    # gets SIGHUP from the kernel when that group is left orphaned (as the
+    # runs around it start and end), which would end the run with 129.
+    (ulimit -f "$(bounded_kib "$(wc -c < in.s19)")" && exec setsid "${tavorin[@]}" in.s19) > stdout 2> console &
     pid=$!
     until [ -s '~new.s19' ] || ! kill -0 $pid 2>/dev/null; do :; done
     kill -STOP $pid 2>/dev/null || fail "the run ended before it could be stopped"
