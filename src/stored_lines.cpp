@@ -1,0 +1,173 @@
+// The stored lines read again (stored_lines.h).  The state is this file's
+// own: the input's window as the scan left it, the buffer of lines read by
+// position and what it holds, and where the line given last came from.
+//
+// What the output pass brings in: a line that lies in the window costs
+// nothing; any other is read once, with exactly the lines that the pass
+// takes right after it and that follow it in the file, as many as the
+// buffer holds (TAVORIN_READ_AHEAD bytes), so that a block of records in
+// file order costs a read a buffer and a shuffled one a read a line.  A
+// line longer than the buffer (carriage returns inside can make one so) is
+// read a piece at a time, each piece exactly the next bytes of the line.
+// A line with carriage returns inside is decoded from its bytes where they
+// lie, by the rules of TextDecode.
+#include "stored_lines.h"
+
+#include "poison.h"
+
+// The size is a build setting, as the input's are (CMakeLists.txt reads the
+// default here): 16 KiB took a read a block of records where a read a line
+// cost more than the rest of the run.
+#ifndef TAVORIN_READ_AHEAD
+#define TAVORIN_READ_AHEAD 16384
+#endif
+static const long kRun = TAVORIN_READ_AHEAD;
+static_assert(kRun >= TEXT_READ_MAX + 1 && kRun <= (1L << 30),
+              "TAVORIN_READ_AHEAD is at least a line and its CR LF (200 bytes) and at most 1 GiB");
+
+static struct {
+    int window_known;
+    TextBytes window;        // the input's window, as the scan left it
+    TextBytes run;           // the lines read last by position
+    const TextBytes *from;   // the bytes of the line given last, or 0
+    TextPos from_end;        // where that line ends
+} stored;
+// Objects of their own, so that a read outside either is one a sanitizer
+// sees; with AddressSanitizer the buffer's bytes past those read are
+// poisoned.
+static unsigned char run_buffer[kRun];
+static char decoded[TEXT_LINE_BUFFER];
+
+void StoredLinesFrom(TextIn *in, TextPos first)
+{
+    TextKeepFrom(in, first);
+    stored.window_known = 0;
+    stored.run.bytes = run_buffer;
+    stored.run.base = 0;
+    stored.run.length = 0;
+    stored.from = 0;
+    Poison(run_buffer, kRun);
+}
+
+// Whether the bytes hold the file's [pos, end) whole (pos < end).
+static inline int Holds(const TextBytes *bytes, TextPos pos, TextPos end)
+{
+    return pos >= bytes->base && end - bytes->base <= bytes->length;
+}
+
+// Gives the decoded line, or a failure when it is not the line the scan
+// read: not ended by its LF at `end`, or of another length.
+static void GiveDecoded(const TextDecoding *read, int ended, int length, TextLine *line)
+{
+    line->text = read->text;
+    line->length = read->length;
+    line->outcome = ended && read->whole && read->length == length ? read->outcome : TEXT_FAILED;
+}
+
+// The line of `length` characters whose `raw` bytes lie at p.  Its
+// characters, then carriage returns only and the LF: it is taken where it
+// lies (the carriage returns all stand at its end, since the scan dropped as
+// many as there are bytes besides the characters and the LF).  Otherwise it
+// has carriage returns inside, and is decoded.
+static inline void TakeLine(const unsigned char *p, long raw, int length, TextLine *line)
+{
+    line->text = (const char *)p;
+    line->length = length;
+    line->outcome = TEXT_LF;
+    if (raw == length + 1 ? p[length] == '\n' : raw == length + 2 && p[length] == '\r' && p[length + 1] == '\n') return;
+    long at = length;
+    while (at < raw - 1 && p[at] == '\r') at++;
+    if (at == raw - 1 && p[at] == '\n') return;
+    TextDecoding read;
+    TextDecodeStart(&read, decoded);
+    long used = TextDecode(&read, p, raw, 0);
+    GiveDecoded(&read, used == raw, length, line);
+}
+
+// A line longer than the buffer, a piece at a time.
+static void ReadLongLine(TextIn *in, TextPos from, TextPos end, int length, TextLine *line)
+{
+    TextDecoding read;
+    TextDecodeStart(&read, decoded);
+    TextPos at = from;
+    while (at < end && !read.whole) {
+        long want = end - at > kRun ? kRun : (long)(end - at);
+        Unpoison(run_buffer, kRun);
+        long got = TextReadAt(in, run_buffer, want, at);
+        if (got <= 0) break;
+        Poison(run_buffer + got, kRun - got);
+        at += TextDecode(&read, run_buffer, got, 0);
+    }
+    Poison(run_buffer, kRun);
+    stored.run.length = 0;
+    stored.from = 0;
+    GiveDecoded(&read, at == end, length, line);
+}
+
+// A line that lies neither in the window nor in the lines read last.
+__attribute__((noinline)) static void ReadElsewhere(TextIn *in, const StoredLines *lines, int i, int k, TextLine *line)
+{
+    TextPos from = lines->pos[k], to = lines->end[k];
+    if (to - from > kRun) {
+        ReadLongLine(in, from, to, lines->length[k], line);
+        return;
+    }
+    // With it, the lines taken next that follow it in the file.
+    for (int next = i + 1, j = k + 1;
+         next < lines->count && (int)lines->taken((unsigned)next) == j && lines->pos[j] == to && lines->end[j] - from <= kRun;
+         next++, j++)
+        to = lines->end[j];
+    Unpoison(run_buffer, kRun);
+    long got = TextReadAt(in, run_buffer, (long)(to - from), from);
+    if (got < 0) got = 0;
+    Poison(run_buffer + got, kRun - got);
+    stored.run.base = from;
+    stored.run.length = got;
+    if (!Holds(&stored.run, from, lines->end[k])) {
+        // The file ended before the line: it is shorter than it was.
+        stored.from = 0;
+        line->text = decoded;
+        line->length = 0;
+        line->outcome = TEXT_FAILED;
+        return;
+    }
+    stored.from = &stored.run;
+    TakeLine(run_buffer, (long)(lines->end[k] - from), lines->length[k], line);
+}
+
+void StoredLineAt(TextIn *in, const StoredLines *lines, int i, int k, TextLine *line)
+{
+    if (!stored.window_known) {
+        stored.window = TextWindowOf(in);
+        stored.window_known = 1;
+    }
+    TextPos pos = lines->pos[k], end = lines->end[k];
+    stored.from_end = end;
+    const TextBytes *from = Holds(&stored.window, pos, end) ? &stored.window : Holds(&stored.run, pos, end) ? &stored.run : 0;
+    if (!from) {
+        ReadElsewhere(in, lines, i, k, line);
+        return;
+    }
+    stored.from = from;
+    TakeLine(from->bytes + (pos - from->base), (long)(end - pos), lines->length[k], line);
+}
+
+int StoredLinesCopy(TextOut *out, const StoredLines *lines, int k, int most, int (*as_read)(const char *text, int length))
+{
+    const TextBytes *from = stored.from;
+    if (!from || most <= 0) return 0;
+    long start = (long)(stored.from_end - from->base), at = start;
+    int n = 0;
+    for (; n < most; n++) {
+        int j = k + n;
+        long len = lines->length[j];
+        if (lines->pos[j] != from->base + at || lines->end[j] - lines->pos[j] != len + 2 ||
+            lines->end[j] - from->base > from->length)
+            break;
+        const unsigned char *p = from->bytes + at;
+        if (p[len] != '\r' || p[len + 1] != '\n' || !as_read((const char *)p, (int)len)) break;
+        at += len + 2;
+    }
+    TextPutBytes(out, (const char *)from->bytes + start, at - start);
+    return n;
+}
