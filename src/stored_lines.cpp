@@ -64,26 +64,36 @@ static void GiveDecoded(const TextDecoding *read, int ended, int length, TextLin
     line->outcome = ended && read->whole && read->length == length ? read->outcome : TEXT_FAILED;
 }
 
-// The line of `length` characters whose `raw` bytes lie at p.  Its
-// characters, then carriage returns only and the LF: it is taken where it
-// lies (the carriage returns all stand at its end, since the scan dropped as
-// many as there are bytes besides the characters and the LF).  Otherwise it
-// has carriage returns inside, and is decoded.
-static inline void TakeLine(const unsigned char *p, long raw, int length, TextLine *line)
+// Any line but one of LF or CR LF ends.
+__attribute__((noinline)) static void TakeOtherLine(const unsigned char *p, long raw, int length, TextLine *line)
 {
-    line->text = (const char *)p;
-    line->length = length;
-    line->outcome = TEXT_LF;
-    if (raw == length + 1 ? p[length] == '\n' : raw == length + 2 && p[length] == '\r' && p[length + 1] == '\n') return;
-    long at = length;
-    while (at < raw - 1 && p[at] == '\r') at++;
-    if (at == raw - 1 && p[at] == '\n') return;
+    long lead = 0, at;
+    while (lead < raw && p[lead] == '\r') lead++;
+    for (at = lead + length; at < raw - 1 && p[at] == '\r'; at++) {
+    }
+    if (at == raw - 1 && p[at] == '\n') {
+        line->text = (const char *)p + lead;
+        return;
+    }
     TextDecoding read;
     TextDecodeStart(&read, decoded);
     long used = TextDecode(&read, p, raw, 0);
     GiveDecoded(&read, used == raw, length, line);
 }
 
+// The line of `length` characters whose `raw` bytes lie at p.  Carriage
+// returns only, its characters, then carriage returns only and the LF: it is
+// taken where it lies (no CR stands among its characters, since the scan
+// dropped as many as there are bytes besides them and the LF).  Otherwise
+// it has carriage returns inside, and is decoded.
+static inline void TakeLine(const unsigned char *p, long raw, int length, TextLine *line)
+{
+    line->text = (const char *)p;
+    line->length = length;
+    line->outcome = TEXT_LF;
+    if (raw == length + 1 ? p[length] == '\n' : raw == length + 2 && p[length] == '\r' && p[length + 1] == '\n') return;
+    TakeOtherLine(p, raw, length, line);
+}
 // A line longer than the buffer, a piece at a time.
 static void ReadLongLine(TextIn *in, TextPos from, TextPos end, int length, TextLine *line)
 {

@@ -248,28 +248,34 @@ static inline long FirstControl(const unsigned char *p, long n)
 }
 
 // The usual line, taken where it lies: the window holds it whole within the
-// read limit, it ends in LF or in carriage returns and LF, and no other byte
-// below 27 (NUL, Ctrl-Z, a stray CR, any control character) stands in it.
-// Returns 0 when the line is not so; ReadSlowly then reads it.
+// read limit, its characters are bytes of 27 and up, and only carriage
+// returns stand before them (a file with LF CR ends) and between them and
+// the LF (CR LF, and CR CR LF from a file converted to CR LF twice).
+// Returns 0 when the line is not so (a NUL, Ctrl-Z, a CR inside, any other
+// control character); ReadSlowly then reads it.
 static inline int TakeCleanLine(TextIn *in, TextLine *line)
 {
     const unsigned char *p = in->win + in->at;
-    long rest = in->len - in->at, take = rest;
+    long rest = in->len - in->at, lead = 0;
+    if (p[0] == '\r') {
+        while (lead < rest && p[lead] == '\r') lead++;
+        if (lead == rest) return 0;
+    }
+    const unsigned char *text = p + lead;
+    long take = rest - lead;
     if (take > TEXT_READ_MAX + 1) take = TEXT_READ_MAX + 1;
-    long body = FirstControl(p, take);
+    long body = FirstControl(text, take);
     if (body >= take || body + 1 > TEXT_READ_MAX) return 0;
-    long used = body + 1;
-    if (p[body] == '\r') {
-        // Carriage returns before the LF are dropped: CR LF, and CR CR LF
-        // from a file converted to CR LF twice.
+    long used = lead + body + 1;
+    if (text[body] == '\r') {
         while (used < rest && p[used] == '\r') used++;
         if (used == rest || p[used] != '\n') return 0;
         used++;
-    } else if (p[body] != '\n') {
+    } else if (text[body] != '\n') {
         return 0;
     }
     in->at += used;
-    line->text = (const char *)p;
+    line->text = (const char *)text;
     line->length = (int)body;
     line->outcome = TEXT_LF;
     return 1;
