@@ -62,6 +62,7 @@ struct TextIn {
     long at;                    // index of the next byte; may equal len
     int err;
     TextPos keep_from;   // -1: nothing needs keeping
+    int kept;            // the window from keep_from on was loaded
     int mapped;          // the window is a mapping, not the buffer
 };
 
@@ -141,6 +142,14 @@ static void LoadWindow(TextIn *in, TextPos start, long want)
         return;
     }
     long len = in->opened.size - map_from > map_want ? map_want : (long)(in->opened.size - map_from);
+    // A window that ends inside the file ends on a page boundary, where the
+    // next one starts: a mapping is of whole pages, and the next one's first
+    // page would otherwise be brought in twice.
+    TextPos end = map_from + len;
+    if (end < in->opened.size) {
+        long cut = (long)(end % OsPageSize());
+        if (cut < len) len -= cut;
+    }
     in->win = OsMap(in->file, map_from, len);
     if (!in->win) {
         // A page lost from the mapping before stays a read failure.
@@ -175,6 +184,7 @@ TextIn *TextOpenIn(const char *name)
     in->len = in->at = 0;
     in->err = 0;
     in->keep_from = -1;
+    in->kept = 0;
     in->mapped = OsMapsFiles() && in->opened.size > 0;
     return in;
 }
@@ -194,10 +204,13 @@ static int Refill(TextIn *in)
 {
     TextPos pos = in->base + in->at;
     if (in->opened.size > 0 && pos >= in->opened.size) return 0;
-    if (in->keep_from >= 0 && in->keep_from <= pos && pos - in->keep_from < kWindow)
+    if (!in->kept && in->keep_from >= 0 && in->keep_from <= pos && pos - in->keep_from < kWindow) {
+        // Once: the scan only moves on.
         LoadWindow(in, in->keep_from, kWindow);
-    else
+        in->kept = 1;
+    } else {
         LoadWindow(in, pos, kChunk);
+    }
     in->at = (long)(pos - in->base);
     if (in->at < in->len) return 1;
     // Nothing there: keep the position, with an empty window.
