@@ -109,7 +109,8 @@ static void ReadWindow(TextIn *in, TextPos start, long want)
 }
 
 // Makes the window hold the file from `start` on, `want` bytes if the file
-// has them.  Files whose size says nothing of their content (those of /proc,
+// has them (a mapping may end sooner, on a page boundary past `need`, the
+// position the caller reads next).  Files whose size says nothing of their content (those of /proc,
 // say) are read, not mapped.  Mapping saves a copy; reading is the fallback:
 // where a window cannot be mapped (a file system without mappings, an
 // address-space limit), it and every later one is read.  A test build
@@ -117,7 +118,7 @@ static void ReadWindow(TextIn *in, TextPos start, long want)
 // guard pages it puts around the mapping stand right before and after it: a
 // read outside the window faults, where otherwise it would find the file's
 // own bytes on the window's first and last page.
-static void LoadWindow(TextIn *in, TextPos start, long want)
+static void LoadWindow(TextIn *in, TextPos start, long want, TextPos need)
 {
     if (!in->mapped) {
         ReadWindow(in, start, want);
@@ -144,11 +145,12 @@ static void LoadWindow(TextIn *in, TextPos start, long want)
     long len = in->opened.size - map_from > map_want ? map_want : (long)(in->opened.size - map_from);
     // A window that ends inside the file ends on a page boundary, where the
     // next one starts: a mapping is of whole pages, and the next one's first
-    // page would otherwise be brought in twice.
+    // page would otherwise be brought in twice.  It still holds the byte at
+    // `need`.
     TextPos end = map_from + len;
     if (end < in->opened.size) {
         long cut = (long)(end % OsPageSize());
-        if (cut < len) len -= cut;
+        if (end - cut > need) len -= cut;
     }
     in->win = OsMap(in->file, map_from, len);
     if (!in->win) {
@@ -206,10 +208,10 @@ static int Refill(TextIn *in)
     if (in->opened.size > 0 && pos >= in->opened.size) return 0;
     if (!in->kept && in->keep_from >= 0 && in->keep_from <= pos && pos - in->keep_from < kWindow) {
         // Once: the scan only moves on.
-        LoadWindow(in, in->keep_from, kWindow);
+        LoadWindow(in, in->keep_from, kWindow, pos);
         in->kept = 1;
     } else {
-        LoadWindow(in, pos, kChunk);
+        LoadWindow(in, pos, kChunk, pos);
     }
     in->at = (long)(pos - in->base);
     if (in->at < in->len) return 1;
