@@ -48,6 +48,9 @@ input_names() {
     echo s3-16-shuffled-crinside
 }
 
+# The inputs the peers read too: srec_cat takes no stray carriage return.
+peer_input_names() { input_names | awk -F- 'NF == 3'; }
+
 # Writes NAME.s19 in the current folder.
 make_named_input() {
     local types bytes order ends

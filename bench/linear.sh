@@ -78,23 +78,19 @@ for ends in lf crlf spread-sorted spread-shuffled $shapes; do
     echo "$ends: time a MB on $sizes: $ratio (at most $max_ratio)"
     awk -v r="$ratio" -v m="$max_ratio" 'BEGIN { exit !(r > m) }' && failed=1
 done
-for kind in headers spread; do
-    for size in small large; do
-        ratio=$(awk -v a="$size-$kind-crcrlf" -v b="$size-$kind-crlf" -F'|' '
-            $2 ~ " " a " " { slow = $4 } $2 ~ " " b " " { plain = $4 }
-            END { printf "%.3f", slow / plain }' rows)
-        echo "$size-$kind-crcrlf: time / that of $size-$kind-crlf: $ratio (at most $max_crcrlf)"
-        awk -v r="$ratio" -v m="$max_crcrlf" 'BEGIN { exit !(r > m) }' && failed=1
-    done
-done
-for order in sorted shuffled; do
-    for size in small large; do
-        ratio=$(awk -v name="$size-spread-$order" -v headers="$size-crlf" -F'|' '
-            $2 ~ " " name " " { spread = $5 } $2 ~ " " headers " " { plain = $5 }
-            END { printf "%.3f", spread / plain }' rows)
-        echo "$size-spread-$order: time a MB / that of $size-crlf: $ratio (at most $max_spread)"
-        awk -v r="$ratio" -v m="$max_spread" 'BEGIN { exit !(r > m) }' && failed=1
-    done
+# held_to NAME BASE COLUMN LIMIT WHAT: fails when NAME's COLUMN (4: ms, 5:
+# ms a MB) is over LIMIT times BASE's.
+held_to() {
+    local ratio
+    ratio=$(awk -v a="$1" -v b="$2" -v c="$3" -F'|' '
+        $2 ~ " " a " " { this = $c } $2 ~ " " b " " { base = $c }
+        END { printf "%.3f", this / base }' rows)
+    echo "$1: $5 / that of $2: $ratio (at most $4)"
+    awk -v r="$ratio" -v m="$4" 'BEGIN { exit !(r > m) }' && failed=1
+}
+for size in small large; do
+    for kind in headers spread; do held_to "$size-$kind-crcrlf" "$size-$kind-crlf" 4 "$max_crcrlf" time; done
+    for order in sorted shuffled; do held_to "$size-spread-$order" "$size-crlf" 5 "$max_spread" "time a MB"; done
 done
 if command -v strace >/dev/null; then
     echo

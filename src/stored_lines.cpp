@@ -27,10 +27,8 @@ static_assert(kRun >= TEXT_READ_MAX + 1 && kRun <= (1L << 30),
 
 static struct {
     int window_known;
-    TextBytes window;        // the input's window, as the scan left it
-    TextBytes run;           // the lines read last by position
-    const TextBytes *from;   // the bytes of the line given last, or 0
-    TextPos from_end;        // where that line ends
+    TextBytes window;   // the input's window, as the scan left it
+    TextBytes run;      // the lines read last by position
 } stored;
 // Objects of their own, so that a read outside either is one a sanitizer
 // sees; with AddressSanitizer the buffer's bytes past those read are
@@ -41,14 +39,16 @@ static char decoded[TEXT_LINE_BUFFER];
 void StoredLinesFrom(TextIn *in, TextPos first)
 {
     TextKeepFrom(in, first);
+    // Empty until the output pass asks for its first line.
     stored.window_known = 0;
+    stored.window.bytes = 0;
+    stored.window.base = 0;
+    stored.window.length = 0;
     stored.run.bytes = run_buffer;
     stored.run.base = 0;
     stored.run.length = 0;
-    stored.from = 0;
     Poison(run_buffer, kRun);
 }
-
 // Whether the bytes hold the file's [pos, end) whole (pos < end).
 static inline int Holds(const TextBytes *bytes, TextPos pos, TextPos end)
 {
@@ -110,19 +110,38 @@ static void ReadLongLine(TextIn *in, TextPos from, TextPos end, int length, Text
     }
     Poison(run_buffer, kRun);
     stored.run.length = 0;
-    stored.from = 0;
     GiveDecoded(&read, at == end, length, line);
 }
 
-// A line that lies neither in the window nor in the lines read last.
-__attribute__((noinline)) static void ReadElsewhere(TextIn *in, const StoredLines *lines, int i, int k, TextLine *line)
+// The line at pos, of `length` characters, where the bytes give it as the
+// scan took it where it lay: its LF, or CR LF, right after its characters.  No carriage return stands among them then: the scan
+// would have dropped it and found the LF sooner.  Otherwise 0.
+static inline const unsigned char *CleanIn(const TextBytes *bytes, TextPos pos, int length)
+{
+    // Where the line starts in the bytes, which may be before them, after
+    // them, or further than an offset in them can be.
+    TextPos at = pos - bytes->base;
+    if (at < 0 || at > bytes->length - (length + 2)) return 0;
+    const unsigned char *p = bytes->bytes + at;
+    return p[length] == '\n' || (p[length] == '\r' && p[length + 1] == '\n') ? p : 0;
+}
+
+static inline void GiveLine(const unsigned char *text, int length, TextLine *line)
+{
+    line->text = (const char *)text;
+    line->length = length;
+    line->outcome = TEXT_LF;
+}
+
+// A line read by position, with the lines taken next that follow it in the
+// file, as many as the buffer holds.
+static void ReadRun(TextIn *in, const StoredLines *lines, int i, int k, TextLine *line)
 {
     TextPos from = lines->pos[k], to = lines->end[k];
     if (to - from > kRun) {
         ReadLongLine(in, from, to, lines->length[k], line);
         return;
     }
-    // With it, the lines taken next that follow it in the file.
     for (int next = i + 1, j = k + 1;
          next < lines->count && (int)lines->taken((unsigned)next) == j && lines->pos[j] == to && lines->end[j] - from <= kRun;
          next++, j++)
@@ -135,45 +154,53 @@ __attribute__((noinline)) static void ReadElsewhere(TextIn *in, const StoredLine
     stored.run.length = got;
     if (!Holds(&stored.run, from, lines->end[k])) {
         // The file ended before the line: it is shorter than it was.
-        stored.from = 0;
         line->text = decoded;
         line->length = 0;
         line->outcome = TEXT_FAILED;
         return;
     }
-    stored.from = &stored.run;
     TakeLine(run_buffer, (long)(lines->end[k] - from), lines->length[k], line);
 }
 
-void StoredLineAt(TextIn *in, const StoredLines *lines, int i, int k, TextLine *line)
+// Any line but one that lies clean in the window.
+__attribute__((noinline)) static void StoredLineElsewhere(TextIn *in, const StoredLines *lines, int i, int k, TextLine *line)
 {
     if (!stored.window_known) {
         stored.window = TextWindowOf(in);
         stored.window_known = 1;
     }
     TextPos pos = lines->pos[k], end = lines->end[k];
-    stored.from_end = end;
     const TextBytes *from = Holds(&stored.window, pos, end) ? &stored.window : Holds(&stored.run, pos, end) ? &stored.run : 0;
-    if (!from) {
-        ReadElsewhere(in, lines, i, k, line);
-        return;
-    }
-    stored.from = from;
-    TakeLine(from->bytes + (pos - from->base), (long)(end - pos), lines->length[k], line);
+    if (from)
+        TakeLine(from->bytes + (pos - from->base), (long)(end - pos), lines->length[k], line);
+    else
+        ReadRun(in, lines, i, k, line);
+}
+
+void StoredLineAt(TextIn *in, const StoredLines *lines, int i, int k, TextLine *line)
+{
+    const unsigned char *p = CleanIn(&stored.window, lines->pos[k], lines->length[k]);
+    if (p)
+        GiveLine(p, lines->length[k], line);
+    else
+        StoredLineElsewhere(in, lines, i, k, line);
 }
 
 int StoredLinesCopy(TextOut *out, const StoredLines *lines, int k, int most, int (*as_read)(const char *text, int length))
 {
-    const TextBytes *from = stored.from;
-    if (!from || most <= 0) return 0;
-    long start = (long)(stored.from_end - from->base), at = start;
+    if (most <= 0) return 0;
+    // The bytes of the line given last, record k - 1's.
+    TextPos last = lines->pos[k - 1], start_pos = lines->end[k - 1];
+    const TextBytes *from = Holds(&stored.window, last, start_pos) ? &stored.window
+                            : Holds(&stored.run, last, start_pos)  ? &stored.run
+                                                                   : 0;
+    if (!from) return 0;
+    long start = (long)(start_pos - from->base), at = start;
     int n = 0;
     for (; n < most; n++) {
         int j = k + n;
         long len = lines->length[j];
-        if (lines->pos[j] != from->base + at || lines->end[j] - lines->pos[j] != len + 2 ||
-            lines->end[j] - from->base > from->length)
-            break;
+        if (lines->pos[j] != from->base + at || at + len + 2 > from->length) break;
         const unsigned char *p = from->bytes + at;
         if (p[len] != '\r' || p[len + 1] != '\n' || !as_read((const char *)p, (int)len)) break;
         at += len + 2;

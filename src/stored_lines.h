@@ -30,9 +30,9 @@ void StoredLinesFrom(TextIn *in, TextPos first);
 // the bytes are no longer a line of that length or reading failed.  The
 // characters stay valid until the next call.
 void StoredLineAt(TextIn *in, const StoredLines *lines, int i, int k, TextLine *line);
-// Writes, as they are, the lines of records k, k + 1 and on (at most
-// `most`) while each starts where the one before ends (the first where the
-// line StoredLineAt gave last ends), lies in the bytes that line came from,
+// Right after StoredLineAt gave record k - 1's line: writes, as they are,
+// the lines of records k, k + 1 and on (at most `most`) while each starts
+// where the one before ends, lies in the bytes in memory that line lies in,
 // ends in CR LF after its characters, and `as_read(characters, length)`
 // says it may go out as it was read; returns how many.  They go out in one
 // copy.

@@ -135,13 +135,10 @@ static void LoadWindow(TextIn *in, TextPos start, long want, TextPos need)
         map_want = (long)(end - map_from);
     }
 #endif
+    // Refill loads no window at or past the end: map_from is inside the file.
     in->win = 0;
     in->base = map_from;
     in->len = 0;
-    if (map_from >= in->opened.size) {
-        OsUnmap();
-        return;
-    }
     long len = in->opened.size - map_from > map_want ? map_want : (long)(in->opened.size - map_from);
     // A window that ends inside the file ends on a page boundary, where the
     // next one starts: a mapping is of whole pages, and the next one's first
@@ -262,38 +259,55 @@ static inline long FirstControl(const unsigned char *p, long n)
     return i;
 }
 
+// Where the carriage returns from p[from] on end in an LF before p[n]: the
+// index after it, or 0.
+static inline long AfterCRsAndLF(const unsigned char *p, long from, long n)
+{
+    while (from < n && p[from] == '\r') from++;
+    return from < n && p[from] == '\n' ? from + 1 : 0;
+}
+
 // The usual line, taken where it lies: the window holds it whole within the
-// read limit, its characters are bytes of 27 and up, and only carriage
-// returns stand before them (a file with LF CR ends) and between them and
-// the LF (CR LF, and CR CR LF from a file converted to CR LF twice).
-// Returns 0 when the line is not so (a NUL, Ctrl-Z, a CR inside, any other
-// control character); ReadSlowly then reads it.
+// read limit, it ends in LF, CR LF or more carriage returns and LF (CR CR
+// LF, from a file converted to CR LF twice), and no other byte below 27
+// (NUL, Ctrl-Z, a stray CR, any control character) stands in it.  Returns 0
+// when the line is not so; ReadSlowly then reads it.
 static inline int TakeCleanLine(TextIn *in, TextLine *line)
 {
     const unsigned char *p = in->win + in->at;
-    long rest = in->len - in->at, lead = 0;
-    if (p[0] == '\r') {
-        while (lead < rest && p[lead] == '\r') lead++;
-        if (lead == rest) return 0;
-    }
-    const unsigned char *text = p + lead;
-    long take = rest - lead;
+    long take = in->len - in->at;
     if (take > TEXT_READ_MAX + 1) take = TEXT_READ_MAX + 1;
-    long body = FirstControl(text, take);
+    long body = FirstControl(p, take);
     if (body >= take || body + 1 > TEXT_READ_MAX) return 0;
-    long used = lead + body + 1;
-    if (text[body] == '\r') {
-        while (used < rest && p[used] == '\r') used++;
-        if (used == rest || p[used] != '\n') return 0;
-        used++;
-    } else if (text[body] != '\n') {
-        return 0;
+    long used = body + 1;
+    if (p[body] != '\n') {
+        if (p[body] != '\r') return 0;
+        if (body + 1 < take && p[body + 1] == '\n')
+            used = body + 2;
+        else if (!(used = AfterCRsAndLF(p, body + 1, in->len - in->at)))
+            return 0;
     }
     in->at += used;
-    line->text = (const char *)text;
+    line->text = (const char *)p;
     line->length = (int)body;
     line->outcome = TEXT_LF;
     return 1;
+}
+
+// A line with carriage returns before its characters (a file with LF CR
+// ends) and none among them, taken where it lies too.  Returns 0 when the
+// line is not so.
+static int TakeLineAfterCRs(TextIn *in, TextLine *line)
+{
+    const unsigned char *p = in->win + in->at;
+    long rest = in->len - in->at, lead = 0;
+    while (lead < rest && p[lead] == '\r') lead++;
+    if (lead == 0 || lead == rest) return 0;
+    long at = in->at;
+    in->at += lead;
+    if (TakeCleanLine(in, line)) return 1;
+    in->at = at;
+    return 0;
 }
 
 void TextDecodeStart(TextDecoding *line, char *room)
@@ -358,6 +372,7 @@ __attribute__((noinline)) static void ReadSlowly(TextIn *in, TextLine *line)
     // A line that starts a window is a usual line too, once the window is
     // loaded.
     if (in->at == in->len && Refill(in) && TakeCleanLine(in, line)) return;
+    if (in->at < in->len && TakeLineAfterCRs(in, line)) return;
     TextDecoding read;
     TextDecodeStart(&read, slow_line);
     while (!read.whole) {
@@ -407,7 +422,8 @@ void TextKeepFrom(TextIn *in, TextPos pos) { in->keep_from = pos; }
 #define TAVORIN_OUTPUT_BUFFER 65536
 #endif
 static const long kOutBuffer = TAVORIN_OUTPUT_BUFFER;
-static_assert(kOutBuffer >= TEXT_LINE_BUFFER + 2 && kOutBuffer <= (1L << 30), "a line and its CR LF fit the output buffer");
+static_assert(kOutBuffer >= TEXT_LINE_BUFFER + 2 && kOutBuffer <= (1L << 30),
+              "TAVORIN_OUTPUT_BUFFER holds a line and its CR LF (226 bytes) and is at most 1 GiB");
 
 struct TextOut {
     OsFile file;
