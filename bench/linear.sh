@@ -86,7 +86,7 @@ held_to() {
         $2 ~ " " a " " { this = $c } $2 ~ " " b " " { base = $c }
         END { printf "%.3f", this / base }' rows)
     echo "$1: $5 / that of $2: $ratio (at most $4)"
-    awk -v r="$ratio" -v m="$4" 'BEGIN { exit !(r > m) }' && failed=1
+    if awk -v r="$ratio" -v m="$4" 'BEGIN { exit !(r > m) }'; then failed=1; fi
 }
 for size in small large; do
     for kind in headers spread; do held_to "$size-$kind-crcrlf" "$size-$kind-crlf" 4 "$max_crcrlf" time; done

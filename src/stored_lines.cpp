@@ -133,33 +133,69 @@ static inline void GiveLine(const unsigned char *text, int length, TextLine *lin
     line->outcome = TEXT_LF;
 }
 
+// Where line k ends, after its line feed, or -1 where that is not known.
+static inline TextPos EndOf(const StoredLines *lines, int k)
+{
+    int bytes = lines->bytes[k];
+    return bytes == STORED_BYTES_MANY ? -1 : lines->pos[k] + bytes;
+}
+
+// A line whose end is not known (carriage returns inside): decoded from the
+// window as far as it holds the line, then read a piece at a time, each
+// piece at most as long as the characters still to come and the LF, so that
+// nothing after the line is read.
+static void ReadLineOfManyCRs(TextIn *in, TextPos pos, int length, TextLine *line)
+{
+    TextDecoding read;
+    TextDecodeStart(&read, decoded);
+    TextPos at = pos;
+    const TextBytes *window = &stored.window;
+    if (pos >= window->base && pos - window->base < window->length) {
+        long from = (long)(pos - window->base);
+        at += TextDecode(&read, window->bytes + from, window->length - from, 0);
+    }
+    while (!read.whole && read.length <= length) {
+        long want = length - read.length + 1;
+        if (want > kRun) want = kRun;
+        Unpoison(run_buffer, kRun);
+        long got = TextReadAt(in, run_buffer, want, at);
+        if (got <= 0) break;
+        Poison(run_buffer + got, kRun - got);
+        at += TextDecode(&read, run_buffer, got, 0);
+    }
+    Poison(run_buffer, kRun);
+    stored.run.length = 0;
+    GiveDecoded(&read, read.whole, length, line);
+}
+
 // A line read by position, with the lines taken next that follow it in the
 // file, as many as the buffer holds.
 static void ReadRun(TextIn *in, const StoredLines *lines, int i, int k, TextLine *line)
 {
-    TextPos from = lines->pos[k], to = lines->end[k];
+    TextPos from = lines->pos[k], to = EndOf(lines, k);
     if (to - from > kRun) {
         ReadLongLine(in, from, to, lines->length[k], line);
         return;
     }
-    for (int next = i + 1, j = k + 1;
-         next < lines->count && (int)lines->taken((unsigned)next) == j && lines->pos[j] == to && lines->end[j] - from <= kRun;
+    for (int next = i + 1, j = k + 1; next < lines->count && (int)lines->taken((unsigned)next) == j && lines->pos[j] == to &&
+                                      lines->bytes[j] != STORED_BYTES_MANY && EndOf(lines, j) - from <= kRun;
          next++, j++)
-        to = lines->end[j];
+        to = EndOf(lines, j);
     Unpoison(run_buffer, kRun);
     long got = TextReadAt(in, run_buffer, (long)(to - from), from);
     if (got < 0) got = 0;
     Poison(run_buffer + got, kRun - got);
     stored.run.base = from;
     stored.run.length = got;
-    if (!Holds(&stored.run, from, lines->end[k])) {
+    TextPos end = EndOf(lines, k);
+    if (!Holds(&stored.run, from, end)) {
         // The file ended before the line: it is shorter than it was.
         line->text = decoded;
         line->length = 0;
         line->outcome = TEXT_FAILED;
         return;
     }
-    TakeLine(run_buffer, (long)(lines->end[k] - from), lines->length[k], line);
+    TakeLine(run_buffer, (long)(end - from), lines->length[k], line);
 }
 
 // Any line but one that lies clean in the window.
@@ -169,7 +205,11 @@ __attribute__((noinline)) static void StoredLineElsewhere(TextIn *in, const Stor
         stored.window = TextWindowOf(in);
         stored.window_known = 1;
     }
-    TextPos pos = lines->pos[k], end = lines->end[k];
+    TextPos pos = lines->pos[k], end = EndOf(lines, k);
+    if (end < 0) {
+        ReadLineOfManyCRs(in, pos, lines->length[k], line);
+        return;
+    }
     const TextBytes *from = Holds(&stored.window, pos, end) ? &stored.window : Holds(&stored.run, pos, end) ? &stored.run : 0;
     if (from)
         TakeLine(from->bytes + (pos - from->base), (long)(end - pos), lines->length[k], line);
@@ -190,7 +230,8 @@ int StoredLinesCopy(TextOut *out, const StoredLines *lines, int k, int most, int
 {
     if (most <= 0) return 0;
     // The bytes of the line given last, record k - 1's.
-    TextPos last = lines->pos[k - 1], start_pos = lines->end[k - 1];
+    TextPos last = lines->pos[k - 1], start_pos = EndOf(lines, k - 1);
+    if (start_pos < 0) return 0;
     const TextBytes *from = Holds(&stored.window, last, start_pos) ? &stored.window
                             : Holds(&stored.run, last, start_pos)  ? &stored.run
                                                                    : 0;

@@ -10,13 +10,15 @@
 
 #include "textio.h"
 
-// Where the stored lines lie, by record number: line k starts at pos[k] and
-// ends before end[k] (its line feed the last byte), and the scan gave it
-// length[k] characters.  The output pass takes `count` lines, the line of
-// record taken(i) i-th.
+// Where the stored lines lie, by record number: line k starts at pos[k]
+// and takes bytes[k] bytes, its line feed the last (STORED_BYTES_MANY for
+// that many or more: carriage returns inside, where the end is not known),
+// and the scan gave it length[k] characters.  The output pass takes `count`
+// lines, the line of record taken(i) i-th.
+enum { STORED_BYTES_MANY = 255 };
 struct StoredLines {
     const TextPos *pos;
-    const TextPos *end;
+    const unsigned char *bytes;
     const unsigned char *length;
     int count;
     unsigned (*taken)(unsigned i);

@@ -24,7 +24,7 @@ TextIn *fin;
 TextOut *fout;
 char faddr[RECORD_MAX][KEY_SIZE];
 TextPos filepos[RECORD_MAX];
-TextPos fileend[RECORD_MAX];
+unsigned char filebytes[RECORD_MAX];
 unsigned char filelen[RECORD_MAX];
 unsigned short loopcount;
 char srbuf[LINE_BUFFER];
@@ -153,7 +153,8 @@ static void StoreRecord(const TextLine *line, const char *head, TextPos pos)
 {
     if (loopcount == 0) StoredLinesFrom(fin, pos);
     filepos[loopcount] = pos;
-    fileend[loopcount] = TextTell(fin);
+    TextPos bytes = TextTell(fin) - pos;
+    filebytes[loopcount] = (unsigned char)(bytes < STORED_BYTES_MANY ? bytes : (TextPos)STORED_BYTES_MANY);
     filelen[loopcount] = (unsigned char)line->length;
     SetAddressKey(faddr[loopcount], head);
     memcpy(faddr[loopcount] + KEY_NUMBER, record_number, sizeof record_number);
@@ -267,7 +268,7 @@ __attribute__((flatten)) static int WriteSorted(void)
     SortKeys(faddr, loopcount);
     int in_order = SortedInInputOrder();
     // The sort yields record numbers, the numbers the keys end in.
-    const StoredLines stored = {filepos, fileend, filelen, loopcount, SortedRecord};
+    const StoredLines stored = {filepos, filebytes, filelen, loopcount, SortedRecord};
     for (unsigned short lcnt = 0; lcnt < loopcount; lcnt++) {
         unsigned short fndx = (unsigned short)SortedRecord(lcnt);
         TextLine line;
