@@ -7,8 +7,9 @@
 // takes right after it and that follow it in the file, as many as the
 // buffer holds (TAVORIN_READ_AHEAD bytes), so that a block of records in
 // file order costs a read a buffer and a shuffled one a read a line.  A
-// line longer than the buffer (carriage returns inside can make one so) is
-// read a piece at a time, each piece exactly the next bytes of the line.
+// line of 255 bytes or more (carriage returns inside make one so), whose
+// end the table does not hold, is read a piece at a time, no piece
+// reaching past the line.
 // A line with carriage returns inside is decoded from its bytes where they
 // lie, by the rules of TextDecode.
 #include "stored_lines.h"
@@ -22,8 +23,8 @@
 #define TAVORIN_READ_AHEAD 16384
 #endif
 static const long kRun = TAVORIN_READ_AHEAD;
-static_assert(kRun >= TEXT_READ_MAX + 1 && kRun <= (1L << 30),
-              "TAVORIN_READ_AHEAD is at least a line and its CR LF (200 bytes) and at most 1 GiB");
+// A line whose size the table holds fits in it.
+static_assert(kRun >= STORED_BYTES_MANY && kRun <= (1L << 30), "TAVORIN_READ_AHEAD is at least 255 bytes and at most 1 GiB");
 
 static struct {
     int window_known;
@@ -94,28 +95,22 @@ static inline void TakeLine(const unsigned char *p, long raw, int length, TextLi
     if (raw == length + 1 ? p[length] == '\n' : raw == length + 2 && p[length] == '\r' && p[length + 1] == '\n') return;
     TakeOtherLine(p, raw, length, line);
 }
-// A line longer than the buffer, a piece at a time.
-static void ReadLongLine(TextIn *in, TextPos from, TextPos end, int length, TextLine *line)
+// Reads `want` bytes of the file from `at` on into the buffer and decodes
+// them as the next piece of a line: how many it used, 0 at the end of the
+// file or on a failure.
+static long DecodePiece(TextIn *in, TextDecoding *read, TextPos at, long want)
 {
-    TextDecoding read;
-    TextDecodeStart(&read, decoded);
-    TextPos at = from;
-    while (at < end && !read.whole) {
-        long want = end - at > kRun ? kRun : (long)(end - at);
-        Unpoison(run_buffer, kRun);
-        long got = TextReadAt(in, run_buffer, want, at);
-        if (got <= 0) break;
-        Poison(run_buffer + got, kRun - got);
-        at += TextDecode(&read, run_buffer, got, 0);
-    }
-    Poison(run_buffer, kRun);
-    stored.run.length = 0;
-    GiveDecoded(&read, at == end, length, line);
+    Unpoison(run_buffer, kRun);
+    long got = TextReadAt(in, run_buffer, want, at);
+    if (got <= 0) return 0;
+    Poison(run_buffer + got, kRun - got);
+    return TextDecode(read, run_buffer, got, 0);
 }
 
 // The line at pos, of `length` characters, where the bytes give it as the
-// scan took it where it lay: its LF, or CR LF, right after its characters.  No carriage return stands among them then: the scan
-// would have dropped it and found the LF sooner.  Otherwise 0.
+// scan took it where it lay: its LF, or CR LF, right after its characters.
+// No carriage return stands among them then: the scan would have dropped
+// it and found the LF sooner.  Otherwise 0.
 static inline const unsigned char *CleanIn(const TextBytes *bytes, TextPos pos, int length)
 {
     // Where the line starts in the bytes, which may be before them, after
@@ -140,10 +135,10 @@ static inline TextPos EndOf(const StoredLines *lines, int k)
     return bytes == STORED_BYTES_MANY ? -1 : lines->pos[k] + bytes;
 }
 
-// A line whose end is not known (carriage returns inside): decoded from the
-// window as far as it holds the line, then read a piece at a time, each
-// piece at most as long as the characters still to come and the LF, so that
-// nothing after the line is read.
+// A line whose end is not known (carriage returns inside): decoded from the window as far as it holds the line,
+// then read a piece at a time, each piece at most as long as the
+// characters still to come and the LF, so that nothing after the line is
+// read.
 static void ReadLineOfManyCRs(TextIn *in, TextPos pos, int length, TextLine *line)
 {
     TextDecoding read;
@@ -154,14 +149,9 @@ static void ReadLineOfManyCRs(TextIn *in, TextPos pos, int length, TextLine *lin
         long from = (long)(pos - window->base);
         at += TextDecode(&read, window->bytes + from, window->length - from, 0);
     }
-    while (!read.whole && read.length <= length) {
+    for (long used = 1; !read.whole && read.length <= length && used > 0; at += used) {
         long want = length - read.length + 1;
-        if (want > kRun) want = kRun;
-        Unpoison(run_buffer, kRun);
-        long got = TextReadAt(in, run_buffer, want, at);
-        if (got <= 0) break;
-        Poison(run_buffer + got, kRun - got);
-        at += TextDecode(&read, run_buffer, got, 0);
+        used = DecodePiece(in, &read, at, want > kRun ? kRun : want);
     }
     Poison(run_buffer, kRun);
     stored.run.length = 0;
@@ -173,10 +163,6 @@ static void ReadLineOfManyCRs(TextIn *in, TextPos pos, int length, TextLine *lin
 static void ReadRun(TextIn *in, const StoredLines *lines, int i, int k, TextLine *line)
 {
     TextPos from = lines->pos[k], to = EndOf(lines, k);
-    if (to - from > kRun) {
-        ReadLongLine(in, from, to, lines->length[k], line);
-        return;
-    }
     for (int next = i + 1, j = k + 1; next < lines->count && (int)lines->taken((unsigned)next) == j && lines->pos[j] == to &&
                                       lines->bytes[j] != STORED_BYTES_MANY && EndOf(lines, j) - from <= kRun;
          next++, j++)
