@@ -16,7 +16,7 @@ echo
 echo "| input | copy ms | cat ms | tavorin ms | srec_cat ms | objcopy ms | tavorin/cat | tavorin/srec_cat | tavorin/objcopy | copy/srec_cat | peak KB: cat, tavorin, srec_cat, objcopy |"
 echo "|---|---|---|---|---|---|---|---|---|---|---|"
 worst=0
-for name in $(input_names); do
+for name in $(peer_input_names); do
     make_named_input "$name"
     "$runtime" "$rounds" -remove out -remove '~new.s19' \
         copy "$copy_floor" "$name.s19" out , \

@@ -229,6 +229,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The program's state, as a fresh process starts with it.
     memset(faddr, 0, sizeof faddr);
     memset(filepos, 0, sizeof filepos);
+    memset(filebytes, 0, sizeof filebytes);
     memset(filelen, 0, sizeof filelen);
     memset(srbuf, 0, sizeof srbuf);
     loopcount = 0;

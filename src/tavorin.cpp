@@ -10,6 +10,8 @@
 // streams of textio.cpp.
 #include "tavorin.h"
 
+#include "stored_lines.h"
+
 #include <string.h>
 
 // Scan results, and what a pass reports to main.
@@ -20,6 +22,7 @@ TextIn *fin;
 TextOut *fout;
 char faddr[RECORD_MAX][KEY_SIZE];
 TextPos filepos[RECORD_MAX];
+unsigned char filebytes[RECORD_MAX];
 unsigned char filelen[RECORD_MAX];
 unsigned short loopcount;
 char srbuf[LINE_BUFFER];
@@ -110,8 +113,10 @@ static void PutHex2(char *at, unsigned char value)
 // under the next number.
 static void StoreRecord(const TextLine *line, const char *head, TextPos pos)
 {
-    if (loopcount == 0) TextKeepFrom(fin, pos);
+    if (loopcount == 0) StoredLinesFrom(fin, pos);
     filepos[loopcount] = pos;
+    TextPos bytes = TextTell(fin) - pos;
+    filebytes[loopcount] = (unsigned char)(bytes < STORED_BYTES_MANY ? bytes : (TextPos)STORED_BYTES_MANY);
     filelen[loopcount] = (unsigned char)line->length;
     SetAddressKey(faddr[loopcount], head);
     memcpy(faddr[loopcount] + KEY_NUMBER, record_number, sizeof record_number);
@@ -223,11 +228,12 @@ __attribute__((flatten)) static int WriteSorted(void)
 {
     SortKeys(faddr, loopcount);
     int in_order = SortedInInputOrder();
+    // The sort yields record numbers, the numbers the keys end in.
+    const StoredLines stored = {filepos, filebytes, filelen, loopcount, SortedRecord};
     for (unsigned short lcnt = 0; lcnt < loopcount; lcnt++) {
-        // The sort yields record numbers, the numbers the keys end in.
         unsigned short fndx = (unsigned short)SortedRecord(lcnt);
         TextLine line;
-        TextGetLineAt(fin, filepos[fndx], filelen[fndx], &line);
+        StoredLineAt(fin, &stored, lcnt, fndx, &line);
         char scratch[KEY_READ];
         const char *head = KeyedHead(&line, faddr[fndx], scratch);
         if (!head) return ReadFailed();
@@ -240,10 +246,10 @@ __attribute__((flatten)) static int WriteSorted(void)
         // long as their lines follow it in the input and are written as
         // read: in one copy, each checked after.
         if (in_order && !widen) {
-            int n = TextCopyLinesAt(fin, fout, filepos + lcnt + 1, filelen + lcnt + 1, loopcount - lcnt - 1, IsWrittenAsRead);
+            int n = StoredLinesCopy(fout, &stored, lcnt + 1, loopcount - lcnt - 1, IsWrittenAsRead);
             while (n-- > 0) {
                 lcnt++;
-                TextGetLineAt(fin, filepos[lcnt], filelen[lcnt], &line);
+                StoredLineAt(fin, &stored, lcnt, lcnt, &line);
                 if (!KeyedHead(&line, faddr[lcnt], scratch)) return ReadFailed();
             }
         }

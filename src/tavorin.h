@@ -15,6 +15,10 @@ extern TextOut *fout;
 // Record k's address key and the position of its line in the input.
 extern char faddr[RECORD_MAX][KEY_SIZE];
 extern TextPos filepos[RECORD_MAX];
+// How many bytes each record's line takes in the input, its line feed and
+// any carriage returns included (STORED_BYTES_MANY for that many or more),
+// so that the output pass knows where it ends.
+extern unsigned char filebytes[RECORD_MAX];
 // The length of each record's line as the scan read it, which lets the
 // output pass take the line again without looking for its end.
 extern unsigned char filelen[RECORD_MAX];

@@ -10,25 +10,7 @@
 #endif
 
 #include "os.h"
-
-// AddressSanitizer is told which bytes of the read buffer hold the window:
-// a read past them, or before the buffer, is then reported, not hidden in
-// stale bytes or a neighbouring object.
-#if defined(__SANITIZE_ADDRESS__)
-#define TEXT_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TEXT_ASAN 1
-#endif
-#endif
-#ifdef TEXT_ASAN
-#include <sanitizer/asan_interface.h>
-#define Poison(at, n) ASAN_POISON_MEMORY_REGION(at, (size_t)(n))
-#define Unpoison(at, n) ASAN_UNPOISON_MEMORY_REGION(at, (size_t)(n))
-#else
-#define Poison(at, n) ((void)(at), (void)(n))
-#define Unpoison(at, n) ((void)(at), (void)(n))
-#endif
+#include "poison.h"
 
 // Writes all n bytes; returns 0 on success.
 static int WriteAll(OsFile f, const char *buf, long n)
@@ -49,7 +31,9 @@ static int WriteAll(OsFile f, const char *buf, long n)
 // positioned reads elsewhere.  The scan moves through the file a chunk at a
 // time; from the position the program will come back to (TextKeepFrom) on,
 // the window spans as much as it may, so that the output pass finds the lines
-// it revisits in memory and a file that fits is read once.
+// it revisits in memory and a file that fits is read once.  At the end of the
+// file the window stays where it is: the output pass reads from it what it
+// holds, and the rest by position (stored_lines.cpp).
 //
 // The sizes are build settings (CMakeLists.txt reads the defaults here): a
 // chunk is 256 KiB, since each costs a mapping (or a read) and 64 KiB chunks
@@ -63,18 +47,11 @@ static int WriteAll(OsFile f, const char *buf, long n)
 #ifndef TAVORIN_INPUT_WINDOW
 #define TAVORIN_INPUT_WINDOW 1048576
 #endif
-// The most the output pass reads at a time of stored lines outside the
-// window, when they come in file order: 16 KiB took a read a block of
-// records where a read a line cost more than the rest of the run.
-#ifndef TAVORIN_READ_AHEAD
-#define TAVORIN_READ_AHEAD 16384
-#endif
-static const long kChunk = TAVORIN_INPUT_CHUNK, kWindow = TAVORIN_INPUT_WINDOW, kAhead = TAVORIN_READ_AHEAD;
-static_assert(kChunk >= 1 && kChunk <= kWindow, "a chunk fits the window");
-static_assert(kAhead >= TEXT_READ_MAX + 1 && kAhead <= kWindow, "a stored line and its CR LF fit the read-ahead");
+static const long kChunk = TAVORIN_INPUT_CHUNK, kWindow = TAVORIN_INPUT_WINDOW;
+static_assert(kChunk >= 1 && kChunk <= kWindow, "TAVORIN_INPUT_CHUNK is at least 1 and at most TAVORIN_INPUT_WINDOW");
 // Offsets in the window, and a line's length added to one, stay far from
 // a long's limit (32 bits on Windows).
-static_assert(kWindow <= (1L << 30), "the window is at most 1 GiB");
+static_assert(kWindow <= (1L << 30), "TAVORIN_INPUT_WINDOW is at most 1 GiB");
 
 struct TextIn {
     OsFile file;
@@ -84,14 +61,9 @@ struct TextIn {
     long len;                   // bytes valid in win
     long at;                    // index of the next byte; may equal len
     int err;
-    TextPos keep_from;    // -1: nothing needs keeping
-    int kept;             // the window is the one kept from keep_from, or stays
-    int mapped;           // the window is a mapping, not the buffer
-    int in_line;          // reading a stored line into stored_lines
-    TextPos ahead_base;   // file offset of stored_lines[0]
-    long ahead_len;       // bytes valid in stored_lines
-    TextPos run_from;     // where the stored lines read last in file order begin
-    TextPos next_line;    // where the stored line read last ends
+    TextPos keep_from;   // -1: nothing needs keeping
+    int kept;            // the window from keep_from on was loaded
+    int mapped;          // the window is a mapping, not the buffer
 };
 
 static TextIn the_input;
@@ -106,42 +78,39 @@ static const long kGuard = 0;
 static unsigned char read_area[kGuard + kWindow];
 static unsigned char *const read_buffer = read_area + kGuard;
 static char slow_line[TEXT_LINE_BUFFER];   // a line read by the text-mode rules
-// Stored lines outside the window, read again by position: a line with its
-// CR LF, or the lines that follow it in the file when the output pass takes
-// them in that order (TAVORIN_READ_AHEAD bytes at most), or a piece of a
-// line with carriage returns inside.
-static unsigned char stored_lines[kAhead];
 
-// Reads into buf, which has room for `room` bytes, the file from `start` on,
-// up to `want` bytes, and makes them the window.
-static void ReadInto(TextIn *in, unsigned char *buf, long room, TextPos start, long want)
+long TextReadAt(TextIn *in, unsigned char *buf, long n, TextPos pos)
 {
-    Unpoison(buf, room);
     long got = 0;
-    while (got < want) {
-        long n = OsReadAt(in->file, buf + got, want - got, start + got);
-        if (n < 0) {
+    while (got < n) {
+        long part = OsReadAt(in->file, buf + got, n - got, pos + got);
+        if (part < 0) {
             in->err = 1;
-            break;
+            return -1;
         }
-        if (n == 0) break;
-        got += n;
+        if (part == 0) break;
+        got += part;
     }
-    Poison(buf + got, room - got);
-    in->win = buf;
+    return got;
+}
+
+// Fills the buffer from `start` on with up to `want` bytes, and makes them
+// the window.
+static void ReadWindow(TextIn *in, TextPos start, long want)
+{
+    Poison(read_area, kGuard);
+    Unpoison(read_buffer, kWindow);
+    long got = TextReadAt(in, read_buffer, want, start);
+    if (got < 0) got = 0;
+    Poison(read_buffer + got, kWindow - got);
+    in->win = read_buffer;
     in->base = start;
     in->len = got;
 }
 
-// Fills the buffer from `start` on with up to `want` bytes.
-static void ReadWindow(TextIn *in, TextPos start, long want)
-{
-    Poison(read_area, kGuard);
-    ReadInto(in, read_buffer, kWindow, start, want);
-}
-
 // Makes the window hold the file from `start` on, `want` bytes if the file
-// has them.  Files whose size says nothing of their content (those of /proc,
+// has them (a mapping may end sooner, on a page boundary past `need`, the
+// position the caller reads next).  Files whose size says nothing of their content (those of /proc,
 // say) are read, not mapped.  Mapping saves a copy; reading is the fallback:
 // where a window cannot be mapped (a file system without mappings, an
 // address-space limit), it and every later one is read.  A test build
@@ -149,7 +118,7 @@ static void ReadWindow(TextIn *in, TextPos start, long want)
 // guard pages it puts around the mapping stand right before and after it: a
 // read outside the window faults, where otherwise it would find the file's
 // own bytes on the window's first and last page.
-static void LoadWindow(TextIn *in, TextPos start, long want)
+static void LoadWindow(TextIn *in, TextPos start, long want, TextPos need)
 {
     if (!in->mapped) {
         ReadWindow(in, start, want);
@@ -166,14 +135,20 @@ static void LoadWindow(TextIn *in, TextPos start, long want)
         map_want = (long)(end - map_from);
     }
 #endif
+    // Refill loads no window at or past the end: map_from is inside the file.
     in->win = 0;
     in->base = map_from;
     in->len = 0;
-    if (map_from >= in->opened.size) {
-        OsUnmap();
-        return;
-    }
     long len = in->opened.size - map_from > map_want ? map_want : (long)(in->opened.size - map_from);
+    // A window that ends inside the file ends on a page boundary, where the
+    // next one starts: a mapping is of whole pages, and the next one's first
+    // page would otherwise be brought in twice.  It still holds the byte at
+    // `need`.
+    TextPos end = map_from + len;
+    if (end < in->opened.size) {
+        long cut = (long)(end % OsPageSize());
+        if (end - cut > need) len -= cut;
+    }
     in->win = OsMap(in->file, map_from, len);
     if (!in->win) {
         // A page lost from the mapping before stays a read failure.
@@ -209,10 +184,6 @@ TextIn *TextOpenIn(const char *name)
     in->err = 0;
     in->keep_from = -1;
     in->kept = 0;
-    in->in_line = 0;
-    in->ahead_base = 0;
-    in->ahead_len = 0;
-    in->run_from = in->next_line = -1;
     in->mapped = OsMapsFiles() && in->opened.size > 0;
     return in;
 }
@@ -225,19 +196,19 @@ void TextCloseIn(TextIn *in)
 }
 
 // Loads the window so that it holds the byte at the current position.
-// Returns 0 at the end of the file or on a read error.
+// Returns 0 at the end of the file or on a read error.  At the end of the
+// file as it was opened the window stays: the output pass reads from it.
+// (A file of size 0 may still have bytes, as those of /proc do.)
 static int Refill(TextIn *in)
 {
     TextPos pos = in->base + in->at;
-    if (in->in_line) {
-        // The rest of a stored line read by itself, a piece at a time.
-        ReadInto(in, stored_lines, kAhead, pos, kAhead);
-    } else if (in->keep_from >= 0 && in->keep_from <= pos && pos - in->keep_from < kWindow) {
-        LoadWindow(in, in->keep_from, kWindow);
+    if (in->opened.size > 0 && pos >= in->opened.size) return 0;
+    if (!in->kept && in->keep_from >= 0 && in->keep_from <= pos && pos - in->keep_from < kWindow) {
+        // Once: the scan only moves on.
+        LoadWindow(in, in->keep_from, kWindow, pos);
         in->kept = 1;
     } else {
-        LoadWindow(in, pos, kChunk);
-        in->kept = 0;
+        LoadWindow(in, pos, kChunk, pos);
     }
     in->at = (long)(pos - in->base);
     if (in->at < in->len) return 1;
@@ -245,15 +216,6 @@ static int Refill(TextIn *in)
     in->base = pos;
     in->len = in->at = 0;
     return 0;
-}
-
-// The next byte that belongs to the input, or -1 at its end (the end of the
-// file, a Ctrl-Z, or a read error).  Does not consume it.
-static int Peek(TextIn *in)
-{
-    if (in->at == in->len && !Refill(in)) return -1;
-    int c = in->win[in->at];
-    return c == 26 ? -1 : c;
 }
 
 #ifndef __SSE2__
@@ -297,10 +259,19 @@ static inline long FirstControl(const unsigned char *p, long n)
     return i;
 }
 
+// Where the carriage returns from p[from] on end in an LF before p[n]: the
+// index after it, or 0.
+static inline long AfterCRsAndLF(const unsigned char *p, long from, long n)
+{
+    while (from < n && p[from] == '\r') from++;
+    return from < n && p[from] == '\n' ? from + 1 : 0;
+}
+
 // The usual line, taken where it lies: the window holds it whole within the
-// read limit, it ends in LF or CR LF, and no other byte below 27 (NUL,
-// Ctrl-Z, a stray CR, any control character) stands in it.  Returns 0 when
-// the line is not so; ReadSlowly then reads it.
+// read limit, it ends in LF, CR LF or more carriage returns and LF (CR CR
+// LF, from a file converted to CR LF twice), and no other byte below 27
+// (NUL, Ctrl-Z, a stray CR, any control character) stands in it.  Returns 0
+// when the line is not so; ReadSlowly then reads it.
 static inline int TakeCleanLine(TextIn *in, TextLine *line)
 {
     const unsigned char *p = in->win + in->at;
@@ -308,13 +279,14 @@ static inline int TakeCleanLine(TextIn *in, TextLine *line)
     if (take > TEXT_READ_MAX + 1) take = TEXT_READ_MAX + 1;
     long body = FirstControl(p, take);
     if (body >= take || body + 1 > TEXT_READ_MAX) return 0;
-    long used;
-    if (p[body] == '\n')
-        used = body + 1;
-    else if (p[body] == '\r' && body + 1 < take && p[body + 1] == '\n')
-        used = body + 2;
-    else
-        return 0;
+    long used = body + 1;
+    if (p[body] != '\n') {
+        if (p[body] != '\r') return 0;
+        if (body + 1 < take && p[body + 1] == '\n')
+            used = body + 2;
+        else if (!(used = AfterCRsAndLF(p, body + 1, in->len - in->at)))
+            return 0;
+    }
     in->at += used;
     line->text = (const char *)p;
     line->length = (int)body;
@@ -322,63 +294,98 @@ static inline int TakeCleanLine(TextIn *in, TextLine *line)
     return 1;
 }
 
-// Any other line, byte by byte by the text-mode rules into the stream's own
-// buffer.  Kept out of line: the usual line's path stays short.
+// A line with carriage returns before its characters (a file with LF CR
+// ends) and none among them, taken where it lies too.  Returns 0 when the
+// line is not so.
+static int TakeLineAfterCRs(TextIn *in, TextLine *line)
+{
+    const unsigned char *p = in->win + in->at;
+    long rest = in->len - in->at, lead = 0;
+    while (lead < rest && p[lead] == '\r') lead++;
+    if (lead == 0 || lead == rest) return 0;
+    long at = in->at;
+    in->at += lead;
+    if (TakeCleanLine(in, line)) return 1;
+    in->at = at;
+    return 0;
+}
+
+void TextDecodeStart(TextDecoding *line, char *room)
+{
+    line->text = room;
+    line->length = 0;
+    line->outcome = 0;
+    line->whole = 0;
+}
+
+long TextDecode(TextDecoding *line, const unsigned char *bytes, long n, int last)
+{
+    long i = 0;
+    while (i < n) {
+        if (line->length == TEXT_READ_MAX) {
+            // The line goes on unless only carriage returns and the end follow.
+            int c = bytes[i];
+            if (c == '\r') {
+                i++;
+                continue;
+            }
+            if (c != 26) line->outcome |= TEXT_CUT;
+            line->whole = 1;
+            return i;
+        }
+        // Up to a byte that needs a decision (CR, LF, Ctrl-Z, NUL), or to the
+        // most a read stores.
+        long room = TEXT_READ_MAX - line->length, span = n - i < room ? n - i : room;
+        long plain = FirstControl(bytes + i, span);
+        memcpy(line->text + line->length, bytes + i, (size_t)plain);
+        line->length += (int)plain;
+        i += plain;
+        if (plain == span) continue;
+        int c = bytes[i];
+        if (c == '\n') {
+            line->outcome |= TEXT_LF;
+            line->whole = 1;
+            return i + 1;
+        }
+        if (c == 26) {
+            line->outcome |= TEXT_END;
+            line->whole = 1;
+            return i;
+        }
+        i++;
+        // A carriage return is dropped; any other control is a character.
+        if (c == '\r') continue;
+        if (c == 0) line->outcome |= TEXT_NUL;
+        line->text[line->length++] = (char)c;
+    }
+    if (last) {
+        if (line->length < TEXT_READ_MAX) line->outcome |= TEXT_END;
+        line->whole = 1;
+    }
+    return i;
+}
+
+// Any other line, a window at a time by the text-mode rules into the
+// stream's own buffer.  Kept out of line: the usual line's path stays short.
 __attribute__((noinline)) static void ReadSlowly(TextIn *in, TextLine *line)
 {
     // A line that starts a window is a usual line too, once the window is
     // loaded.
-    int n = 0, outcome = 0, more = 1;
-    if (in->at == in->len) {
-        if (!Refill(in)) {
-            outcome = TEXT_END;
-            more = 0;
-        } else if (TakeCleanLine(in, line)) {
-            return;
-        }
-    }
-    char *buf = slow_line;
-    while (more) {
-        if (in->at == in->len && !Refill(in)) {
-            outcome |= TEXT_END;
-            break;
-        }
-        // Up to the end of the window or a byte that needs a decision (CR,
-        // LF, Ctrl-Z).
-        const unsigned char *p = in->win + in->at;
-        const unsigned char *end = in->win + in->len;
-        int c = 0;
-        while (p < end && n < TEXT_READ_MAX) {
-            c = *p;
-            if (c == '\r' || c == '\n' || c == 26) break;
-            if (c == 0) outcome |= TEXT_NUL;
-            buf[n++] = (char)c;
-            p++;
-        }
-        in->at = (long)(p - in->win);
-        if (n == TEXT_READ_MAX) {
-            // The line goes on unless only carriage returns and the end follow.
-            while ((c = Peek(in)) == '\r') in->at++;
-            if (c >= 0) outcome |= TEXT_CUT;
-            break;
-        }
-        if (p == end) continue;
-        if (c == 26) {
-            outcome |= TEXT_END;
-            break;
-        }
-        in->at++;
-        if (c == '\n') {
-            outcome |= TEXT_LF;
-            break;
-        }
-        // A carriage return: dropped.
+    if (in->at == in->len && Refill(in) && TakeCleanLine(in, line)) return;
+    if (in->at < in->len && TakeLineAfterCRs(in, line)) return;
+    TextDecoding read;
+    TextDecodeStart(&read, slow_line);
+    while (!read.whole) {
+        if (in->at == in->len && !Refill(in))
+            TextDecode(&read, in->win, 0, 1);
+        else
+            in->at += TextDecode(&read, in->win + in->at, in->len - in->at, 0);
     }
     // A mapped page the file lost reads as NULs, which no clean line holds.
     if (in->mapped && OsMapLost()) in->err = 1;
-    line->text = buf;
-    line->length = n;
-    line->outcome = outcome;
+    line->text = read.text;
+    line->length = read.length;
+    line->outcome = read.outcome;
 }
 
 void TextGetLine(TextIn *in, TextLine *line)
@@ -387,108 +394,10 @@ void TextGetLine(TextIn *in, TextLine *line)
     if (in->err) line->outcome |= TEXT_FAILED;
 }
 
-// Where the stored line at pos ends in the bytes win[0, len), which hold the
-// file from `base` on, when it lies there clean; otherwise 0.  A line that
-// still lies where it lay, wholly in those bytes and ending in LF or CR LF
-// after the characters the read before gave, is the same line: the
-// characters before its end were all taken as they are.  (A read error met
-// since stays in force: TextChanged tells of it.)
-static inline long StoredLineEnd(const unsigned char *win, TextPos base, long len, TextPos pos, int length)
+TextBytes TextWindowOf(const TextIn *in)
 {
-    // Where the line starts in the bytes, which may be before them, after
-    // them, or further than an offset in them can be.
-    TextPos at = pos - base;
-    if (at < 0 || at > len - (length + 2)) return 0;
-    const unsigned char *p = win + at;
-    long used = p[length] == '\n' ? length + 1 : p[length] == '\r' && p[length + 1] == '\n' ? length + 2 : 0;
-    return used ? (long)at + used : 0;
-}
-
-static inline void GiveStoredLine(const unsigned char *text, int length, TextLine *line)
-{
-    line->text = (const char *)text;
-    line->length = length;
-    line->outcome = TEXT_LF;
-}
-
-// Any other stored line is read by position into a buffer of its own, the
-// window staying where it is, so that however the stored lines lie each
-// costs about its own bytes: the line and its CR LF in one read; when the
-// lines come in file order, as much as they have taken since they began to
-// (up to the buffer's size), so that a block of records costs a few reads
-// and what is read but not taken is at most what was; a line with carriage
-// returns inside a piece at a time.
-__attribute__((noinline)) static void ReadStoredLine(TextIn *in, TextPos pos, int length, TextLine *line)
-{
-    long end = StoredLineEnd(stored_lines, in->ahead_base, in->ahead_len, pos, length);
-    if (end) {
-        // Taken in file order: the lines were read ahead.
-        GiveStoredLine(stored_lines + (pos - in->ahead_base), length, line);
-        in->next_line = in->ahead_base + end;
-        return;
-    }
-    long want = length + 2;
-    if (pos != in->next_line) {
-        in->run_from = pos;
-    } else if (pos - in->run_from > want) {
-        want = pos - in->run_from > kAhead ? kAhead : (long)(pos - in->run_from);
-    }
-    const unsigned char *win = in->win;
-    TextPos base = in->base;
-    long len = in->len, at = in->at;
-    in->in_line = 1;
-    ReadInto(in, stored_lines, kAhead, pos, want);
-    in->at = 0;
-    TextGetLine(in, line);
-    in->in_line = 0;
-    in->ahead_base = in->base;
-    in->ahead_len = in->len;
-    in->next_line = in->base + in->at;
-    in->win = win;
-    in->base = base;
-    in->len = len;
-    in->at = at;
-}
-
-// A stored line that does not lie clean in the window.  The output pass
-// reads from the window kept from the first record on: where the scan went
-// past it, it is loaded again, once (a window that holds as much from there
-// on serves as well).  Any other line is read by itself.
-__attribute__((noinline)) static void GetLineElsewhere(TextIn *in, TextPos pos, int length, TextLine *line)
-{
-    if (!in->kept && in->keep_from >= 0) {
-        TextPos last = in->base + in->len;
-        in->kept = 1;
-        if (in->base > in->keep_from || (last < in->opened.size && last - in->keep_from < kWindow)) {
-            LoadWindow(in, in->keep_from, kWindow);
-            in->at = 0;
-            long end = StoredLineEnd(in->win, in->base, in->len, pos, length);
-            if (end) {
-                in->at = end;
-                GiveStoredLine(in->win + (pos - in->base), length, line);
-                return;
-            }
-        }
-    }
-    ReadStoredLine(in, pos, length, line);
-}
-
-void TextGetLineAt(TextIn *in, TextPos pos, int length, TextLine *line)
-{
-    // The line as StoredLineEnd finds it, in the window.
-    TextPos at = pos - in->base;
-    if (at >= 0 && at <= in->len - (length + 2)) {
-        const unsigned char *p = in->win + at;
-        long used = p[length] == '\n' ? length + 1 : p[length] == '\r' && p[length + 1] == '\n' ? length + 2 : 0;
-        if (used) {
-            in->at = (long)at + used;
-            line->text = (const char *)p;
-            line->length = length;
-            line->outcome = TEXT_LF;
-            return;
-        }
-    }
-    GetLineElsewhere(in, pos, length, line);
+    TextBytes window = {in->win, in->base, in->len};
+    return window;
 }
 
 TextPos TextTell(TextIn *in) { return in->base + in->at; }
@@ -513,7 +422,8 @@ void TextKeepFrom(TextIn *in, TextPos pos) { in->keep_from = pos; }
 #define TAVORIN_OUTPUT_BUFFER 65536
 #endif
 static const long kOutBuffer = TAVORIN_OUTPUT_BUFFER;
-static_assert(kOutBuffer >= TEXT_LINE_BUFFER + 2 && kOutBuffer <= (1L << 30), "a line and its CR LF fit the output buffer");
+static_assert(kOutBuffer >= TEXT_LINE_BUFFER + 2 && kOutBuffer <= (1L << 30),
+              "TAVORIN_OUTPUT_BUFFER holds a line and its CR LF (226 bytes) and is at most 1 GiB");
 
 struct TextOut {
     OsFile file;
@@ -587,24 +497,7 @@ void TextPutLine(TextOut *out, const TextLine *line)
     out->used += n;
 }
 
-int TextCopyLinesAt(TextIn *in, TextOut *out, const TextPos *pos, const unsigned char *length, int most,
-                    int (*as_read)(const char *text, int length))
-{
-    if (most <= 0 || pos[0] < in->base || pos[0] - in->base > in->len) return 0;
-    long from = (long)(pos[0] - in->base), at = from;
-    const unsigned char *win = in->win;
-    int n = 0;
-    for (; n < most; n++) {
-        long len = length[n];
-        if (pos[n] != in->base + at || at + len + 2 > in->len) break;
-        const unsigned char *p = win + at;
-        if (p[len] != '\r' || p[len + 1] != '\n' || !as_read((const char *)p, (int)len)) break;
-        at += len + 2;
-    }
-    PutBytes(out, (const char *)win + from, at - from);
-    in->at = at;
-    return n;
-}
+void TextPutBytes(TextOut *out, const char *bytes, long n) { PutBytes(out, bytes, n); }
 
 char *TextPutLineReplacing(TextOut *out, const TextLine *line, int cut, int room)
 {

@@ -49,9 +49,6 @@ void TextCloseIn(TextIn *in);
 // TEXT_END.  The characters stay valid until the next read or close.  A
 // file that shrinks while it is read gives TEXT_FAILED, not a crash.
 void TextGetLine(TextIn *in, TextLine *line);
-// Reads the line that starts at pos again, as TextGetLine reads it;
-// `length` is the length that the read before gave it.
-void TextGetLineAt(TextIn *in, TextPos pos, int length, TextLine *line);
 // Where the next line starts.
 TextPos TextTell(TextIn *in);
 // Tells, once all is read, whether a read failed or the file is no longer as
@@ -60,6 +57,42 @@ int TextChanged(TextIn *in);
 // Tells the reader that lines from pos on will be read again, so that it
 // keeps what it reads from there in memory while it has room.
 void TextKeepFrom(TextIn *in, TextPos pos);
+
+// Bytes of the input as they lie in memory: `length` of them, the file's
+// from `base` on.
+struct TextBytes {
+    const unsigned char *bytes;
+    TextPos base;
+    long length;
+};
+// The window as it stands: what the reads before brought into memory.  It
+// stays as it is until the next TextGetLine or the close.
+TextBytes TextWindowOf(const TextIn *in);
+// Reads up to n bytes of the file from pos on into buf, by position, the
+// window staying as it is: how many (fewer at the end of the file), or -1
+// when reading failed, which TextChanged then tells too.
+long TextReadAt(TextIn *in, unsigned char *buf, long n, TextPos pos);
+
+// The text-mode rules for one line, over bytes, as TextGetLine reads it:
+// carriage returns are dropped, Ctrl-Z ends the input (it is not used), a
+// NUL is a character that sets TEXT_NUL, and at most TEXT_READ_MAX
+// characters up to and including a line feed are taken; after that many
+// the line is cut (TEXT_CUT) unless only carriage returns and the end of
+// the input follow, which are used.  The line may come in pieces: start it
+// with TextDecodeStart, which gives it `room` for its characters
+// (TEXT_READ_MAX at least), then give it each piece in turn until it is
+// whole; `last` says that the input ends after bytes[n - 1].  A line that
+// ends at the end of the input has TEXT_END, one cut there no outcome.
+struct TextDecoding {
+    char *text;    // the characters so far
+    int length;    // how many
+    int outcome;   // TEXT_LF and the others, once whole (TEXT_NUL before)
+    int whole;     // the line has ended
+};
+void TextDecodeStart(TextDecoding *line, char *room);
+// Decodes from bytes[0, n) and returns how many it used: all n unless the
+// line became whole before them.
+long TextDecode(TextDecoding *line, const unsigned char *bytes, long n, int last);
 
 // Opens (creating or emptying) a file to be written as text.  Refuses a file
 // that is the same file as `keep`, before anything of it is changed.
@@ -73,13 +106,8 @@ void TextPutLine(TextOut *out, const TextLine *line);
 // Until its next call on `out` the caller may change any of the line's
 // characters there, those after the room too.
 char *TextPutLineReplacing(TextOut *out, const TextLine *line, int cut, int room);
-// Writes, as they are, the lines at pos[0], pos[1] and on (at most `most`),
-// whose lengths the reads before gave as length[0], length[1] and on, while
-// each starts where the one before ends, still ends in CR LF after those
-// characters, and `as_read(characters, length)` says it may go out as it
-// was read; returns how many.  They go out in one copy.
-int TextCopyLinesAt(TextIn *in, TextOut *out, const TextPos *pos, const unsigned char *length, int most,
-                    int (*as_read)(const char *text, int length));
+// Writes n bytes as they are: lines taken as read, with their line ends.
+void TextPutBytes(TextOut *out, const char *bytes, long n);
 // Flushes and closes; returns 0 when every write, the flush and the close worked.
 int TextCloseOut(TextOut *out);
 

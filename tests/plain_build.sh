@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The sources build without CMake, as a team that vendors them into its own
 # Makefile builds them: one compiler command with no setting of the project's,
-#   COMPILER -std=c++17 -O2 -Isrc src/tavorin.cpp src/textio.cpp src/keysort.cpp OS_FILES
+#   COMPILER -std=c++17 -O2 -Isrc src/tavorin.cpp src/textio.cpp src/stored_lines.cpp src/keysort.cpp OS_FILES
 # and what it makes converts the shipped example to the same bytes, messages
 # and status as the build's own tavorin.
 #   plain_build.sh SOURCE_DIR COMPILER OS_FILES [EMULATOR] TAVORIN
@@ -20,7 +20,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 case $os_files in *windows*) program=$work/tavorin.exe ;; *) program=$work/tavorin ;; esac
 
-(cd "$source" && "$compiler" -std=c++17 -O2 -Isrc src/tavorin.cpp src/textio.cpp src/keysort.cpp "${os_file_list[@]}" \
+(cd "$source" && "$compiler" -std=c++17 -O2 -Isrc src/tavorin.cpp src/textio.cpp src/stored_lines.cpp src/keysort.cpp "${os_file_list[@]}" \
     -o "$program") > "$work/compile.log" 2>&1 ||
     { echo "FAIL: $compiler does not build the sources on their own:"; head -n 20 "$work/compile.log"; exit 1; }
 

@@ -7,7 +7,7 @@
 # matches clang) are found by tool_package.
 
 # The checks that need tools of their own, one a line: the CTest name of the
-# check, then the tools it needs.  Without them the check skips (status 77)
+# check (bench/run: the benchmark, bench/), then the tools it needs.  Without them the check skips (status 77)
 # and says what to install; with TAVORIN_TOOLS_REQUIRED set it fails.
 tool_checks='
 interop/peers               objcopy=binutils srec_cat=srecord srec_cmp=srecord srec_info=srecord gzip
@@ -24,6 +24,7 @@ page/check                  chromium web-packages
 page/firefox/cases          firefox-esr web-packages
 page/firefox/keyboard       firefox-esr web-packages
 page/firefox/check          firefox-esr web-packages
+bench/run                   srec_cat=srecord objcopy=binutils musl-gcc=musl-tools strace valgrind
 package/zip                 zig node=nodejs web-packages
 firmware/cmake-ninja        ninja=ninja-build gcc objcopy=binutils
 firmware/cmake-make         make gcc objcopy=binutils

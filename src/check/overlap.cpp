@@ -42,14 +42,38 @@ void OverlapAdd(unsigned address, unsigned long long line, const unsigned char *
 
 static int Digit(char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
 
+// The line at pos read again by position, as TextGetLine read it: its raw
+// bytes a piece at a time through the one-line text-mode rules, the window
+// left as it is.
+static void LineAgain(TextIn *in, TextPos pos, char *room, TextLine *line)
+{
+    TextDecoding decoding;
+    TextDecodeStart(&decoding, room);
+    unsigned char bytes[256];
+    line->text = room;
+    line->length = 0;
+    line->outcome = TEXT_FAILED;
+    while (!decoding.whole) {
+        long got = TextReadAt(in, bytes, (long)sizeof bytes, pos);
+        if (got < 0) return;
+        long used = TextDecode(&decoding, bytes, got, got < (long)sizeof bytes);
+        if (!decoding.whole && (got == 0 || used == 0)) return;
+        pos += used;
+    }
+    line->text = decoding.text;
+    line->length = decoding.length;
+    line->outcome = decoding.outcome;
+}
+
 // The record's data, from `kept` or read back from its line; 0 when the
 // line is not what it was (the file changed, which the run then reports).
 static const unsigned char *DataOf(TextIn *in, const Loaded *r, unsigned char *data)
 {
     if (!ReadLengthOf(r)) return (const unsigned char *)kept.data + WhereOf(r);
+    char room[TEXT_LINE_BUFFER];
     TextLine line;
-    TextGetLineAt(in, (TextPos)WhereOf(r), ReadLengthOf(r), &line);
-    if (line.outcome & TEXT_FAILED || line.length < 2 || line.text[1] < '1' || line.text[1] > '3') return 0;
+    LineAgain(in, (TextPos)WhereOf(r), room, &line);
+    if (line.outcome != TEXT_LF || line.length != ReadLengthOf(r) || line.text[1] < '1' || line.text[1] > '3') return 0;
     int data_at = 4 + 2 * (line.text[1] - '0' + 1), length = LengthOf(r);
     if (line.length < data_at + 2 * length) return 0;
     const char *digits = line.text + data_at;
