@@ -92,7 +92,10 @@ start() {
     local attempt
     for attempt in 1 2; do
         rm -f '~new.s19'
-        "$wine" "$tavorin" "$1" > stdout 2> console < /dev/null &
+        # In a session of its own: a stopped process in the test's process
+        # group gets SIGHUP from the kernel when that group is left orphaned
+        # (as the processes around it start and end).
+        setsid "$wine" "$tavorin" "$1" > stdout 2> console < /dev/null &
         pid=$!
         stop_when_written $pid && return 0
         wait $pid
