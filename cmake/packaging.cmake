@@ -15,9 +15,9 @@ if(NOT git_result EQUAL 0 OR source_date_epoch STREQUAL "")
 endif()
 
 # The manual pages' footers name the project's version (.TH ... "tavorin
-# 3.0.3"): a page that names another version stops the configuration.
+# 3.0.4"): a page that names another version stops the configuration.
 string(REPLACE "." "\\." version_pattern ${PROJECT_VERSION})
-foreach(page tavorin tavorin-check)
+foreach(page tavorin tavorin-check tavorin-sort)
   file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/doc/${page}.1 manual_title REGEX "^\\.TH ")
   if(NOT manual_title MATCHES "\"tavorin ${version_pattern}\"")
     message(FATAL_ERROR "doc/${page}.1 (${manual_title}) does not name tavorin ${PROJECT_VERSION}")
