@@ -14,8 +14,10 @@
 //   node page.mjs keyboard MODULES PAGE OUT_DIR CASE_DIR
 //     picks the case's file and downloads ~new.s19 with the keyboard alone;
 //   node page.mjs check MODULES PAGE OUT_DIR CASE_DIR REJECTED_CASE_DIR
-//     PAGE is made without tavorin-check: it has no #check; PAGE with
-//     "-with-check" before ".html" is made with a stand-in for it
+//     PAGE holds the build's tavorin-check: its #check holds the lines
+//     of TAVORIN_CHECK_EXPECTED (the check's report under node); PAGE with
+//     "-without-check" before ".html" is made without it: it has no #check;
+//     PAGE with "-with-check" is made with a stand-in for it
 //     (check_stand_in.cpp): its lines stand in #check, one a line, naming
 //     the file as picked, after a success and after a rejection.
 // Each fails on any request beyond the page's own file, on any script error
@@ -370,12 +372,21 @@ if (mode === 'cases') {
 } else if (mode === 'check') {
     const [dir, rejectedDir] = caseDirs;
     const input = readFileSync(join(dir, 'input.s19'));
-    const plain = await openPage(pagePath, 'light');
+    const lines = got => (got.check || '').split('\n').filter(Boolean);
+    const plain = await openPage(pagePath.replace(/\.html$/, '-without-check.html'), 'light');
     const got = await run(plain, input);
     if (got.check !== null) fail(`a page made without tavorin-check has #check: ${JSON.stringify(got.check)}`);
     await plain.close();
+    // The page as shipped: the build's own tavorin-check, its lines as it
+    // prints them under node for the same bytes and name.
+    const shipped = await openPage(pagePath, 'light');
+    const real = await run(shipped, input, 'my file.s19');
+    check(basename(dir), dir, real);
+    const wantReal = readFileSync(process.env.TAVORIN_CHECK_EXPECTED, 'utf8').split('\n').filter(Boolean);
+    if (lines(real).join('\n') !== wantReal.join('\n'))
+        fail(`tavorin.html's #check holds ${JSON.stringify(real.check)}, not tavorin-check's ${JSON.stringify(wantReal.join('\n'))}`);
+    await shipped.close();
     const tab = await openPage(pagePath.replace(/\.html$/, '-with-check.html'), 'light');
-    const lines = got => (got.check || '').split('\n').filter(Boolean);
     let with_ = await run(tab, input, 'my file.s19');
     check(basename(dir), dir, with_);
     const want = ['my file.s19:1: warning: stand-in warning on the first line [stand-in-warning]',

@@ -27,6 +27,17 @@ for dir in "$source"/tests/cases/*/; do
 done
 [ "$mode" = keyboard ] && cases=("$work/worked-example")
 [ "$mode" = check ] && cases=("$work/worked-example" "$work/lower-case-s")
+if [ "$mode" = check ]; then
+    # What this build's tavorin-check says of the worked example picked as
+    # "my file.s19", run under node as the page runs it: the page's #check
+    # must hold the same lines.
+    mkdir "$work/checked"
+    cp "$work/worked-example/input.s19" "$work/checked/my file.s19"
+    (cd "$work/checked" && node "$source/tests/wasi_run.mjs" "$(dirname "$page")/tavorin-check.wasm" "my file.s19") \
+        > "$work/check-expected.txt"
+    [ -s "$work/check-expected.txt" ] || { echo "FAIL: tavorin-check.wasm said nothing of the worked example"; exit 1; }
+    export TAVORIN_CHECK_EXPECTED=$work/check-expected.txt
+fi
 # The worked example last, so that the screenshots show it.
 [ "$mode" = cases ] && cases+=("$work/worked-example")
 TAVORIN_BROWSER=$browser exec node "$source/tests/page.mjs" "$mode" "$web_prefix/node_modules" "$page" "$out" "${cases[@]}"
