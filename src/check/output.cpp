@@ -4,11 +4,14 @@
 
 #include "../os.h"
 
-#ifndef TAVORIN_CHECK_OUTPUT_BUFFER
-#define TAVORIN_CHECK_OUTPUT_BUFFER 65536
+// The report is written a buffer at a time, as tavorin's output is: the
+// build's TAVORIN_OUTPUT_BUFFER (small in the test builds, so that their
+// reports cross its edge), textio.cpp's default without it.
+#ifndef TAVORIN_OUTPUT_BUFFER
+#define TAVORIN_OUTPUT_BUFFER 65536
 #endif
 
-static char out_buffer[TAVORIN_CHECK_OUTPUT_BUFFER];
+static char out_buffer[TAVORIN_OUTPUT_BUFFER];
 static size_t out_used;
 // The end of the last whole line in the buffer: only whole lines are
 // written, so that a console gets whole characters.

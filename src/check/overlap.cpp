@@ -49,7 +49,7 @@ static void LineAgain(TextIn *in, TextPos pos, char *room, TextLine *line)
 {
     TextDecoding decoding;
     TextDecodeStart(&decoding, room);
-    unsigned char bytes[256];
+    unsigned char bytes[TEXT_READ_MAX + 1];
     line->text = room;
     line->length = 0;
     line->outcome = TEXT_FAILED;
