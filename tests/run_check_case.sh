@@ -10,6 +10,8 @@
 #   expected      the standard output expected (default: none)
 #   stderr        the standard error expected (default: none)
 #   status        the exit status expected (default 0)
+#   posix-only    why the case means nothing on Windows (skipped there)
+#   not-wasi      why the case means nothing under node's WASI (skipped there)
 # The run may take 60 seconds and write 1 MiB; no file may appear in the
 # work folder but those of the case.
 # Exit 0: passed; 1: failed.
@@ -17,6 +19,14 @@ set -u
 case_dir=$(cd "$1" && pwd) || exit 1
 shift
 name=$(basename "$case_dir")
+skip_if() {
+    if [ -f "$case_dir/$1" ]; then
+        echo "SKIP $name: $2: $(cat "$case_dir/$1")"
+        exit 77
+    fi
+}
+[ -n "${TAVORIN_WINDOWS:-}" ] && skip_if posix-only "not on Windows"
+[ -n "${TAVORIN_WASI:-}" ] && skip_if not-wasi "not under node's WASI"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -R "$case_dir/." "$work/"
