@@ -31,6 +31,9 @@ static inline const char *LineHead(const TextLine *line, char *head)
     return head;
 }
 
+// Spaces and tabs at the end of a line are no part of its record.
+static inline int IsBlank(char c) { return c == ' ' || c == '\t'; }
+
 static inline int IsTermination(char type) { return type == '9' || type == '8' || type == '7'; }
 
 // Fills key positions 0-7 from the record line's characters 0 to 11

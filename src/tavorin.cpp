@@ -167,8 +167,6 @@ unsigned char StrHexNum(const char *ptr)
     return (unsigned char)(high + tohex((unsigned char)ptr[1]));
 }
 
-static int IsBlank(char c) { return c == ' ' || c == '\t'; }
-
 // An S2 record goes out widened, every other stored record as it was read:
 // the type is the line's character 1 as LineHead gives it.
 static int IsWidened(const char *head) { return head[1] == '2'; }

@@ -4,6 +4,7 @@
 
 #include "diagnostics.h"
 #include "grow.h"
+#include "record_checks.h"
 
 // 16 bytes a record: its address, and packed in `place` the line's place in
 // the input (or its data's in `kept`), its length as read (0: the data is
@@ -39,8 +40,6 @@ void OverlapAdd(unsigned address, unsigned long long line, const unsigned char *
                      address, (unsigned)line};
     if (!GrowAppend(&loaded, &record, sizeof record)) OutOfMemory();
 }
-
-static int Digit(char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
 
 // The line at pos read again by position, as TextGetLine read it: its raw
 // bytes a piece at a time through the one-line text-mode rules, the window
@@ -78,7 +77,7 @@ static const unsigned char *DataOf(TextIn *in, const Loaded *r, unsigned char *d
     if (line.length < data_at + 2 * length) return 0;
     const char *digits = line.text + data_at;
     for (int i = 0; i < length; i++)
-        data[i] = (unsigned char)((unsigned)Digit(digits[2 * i]) << 4 | (unsigned)Digit(digits[2 * i + 1]));
+        data[i] = (unsigned char)((unsigned)HexValue(digits[2 * i]) << 4 | (unsigned)HexValue(digits[2 * i + 1]));
     return data;
 }
 

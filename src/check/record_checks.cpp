@@ -30,12 +30,10 @@ static constexpr HexTable MakeHexTable()
 }
 static constexpr HexTable hex_table = MakeHexTable();
 
-static int HexValue(char c) { return hex_table.value[(unsigned char)c]; }
+int HexValue(char c) { return hex_table.value[(unsigned char)c]; }
 
 // The address bytes of each type; 0 for S4, which no program writes.
 static const int address_bytes[10] = {2, 2, 3, 4, 0, 2, 3, 4, 3, 2};
-
-static int IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 static void RecordError(unsigned long long line, const char *text, const char *code)
 {

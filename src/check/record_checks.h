@@ -36,6 +36,8 @@ struct RecordLine {
 };
 
 void TallyStart(FileTally *tally);
+// A character's value as a hex digit (either case), or -1.
+int HexValue(char c);
 // --boundary N (0: none).
 void RecordChecksBoundary(unsigned long long boundary);
 // Checks one line.  `termination` is the line of the termination record
